@@ -1,0 +1,81 @@
+// The 1 MiB real-mode address space of the virtual PC.
+//
+//   0000:0000  interrupt vector table (256 far pointers)
+//   0040:0000  BIOS data area (tick count at 006C, character height at 0085)
+//   0050:0000  conventional memory, up to A000:0000
+//   A000:0000  display memory windows A000-BFFF, decoded by the board
+//   C000:0000  video BIOS ROM image (plain bytes, written by the board)
+//   F000:0000  system ROM area (plain bytes)
+//
+// Everything outside the display windows is plain memory. Accesses to
+// A0000-BFFFF go to the DisplayBus that the board installs, so that writes
+// through the window land in banked or planar display memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace pc {
+
+constexpr uint32_t kMemorySize = 0x100000;
+constexpr uint32_t kDisplayStart = 0xA0000;
+constexpr uint32_t kDisplayEnd = 0xC0000;  // one past the last display byte
+constexpr uint32_t kRomStart = 0xC0000;
+
+constexpr uint32_t linear(uint16_t seg, uint16_t off) {
+    return ((static_cast<uint32_t>(seg) << 4) + off) & (kMemorySize - 1);
+}
+
+// What the board provides for A0000-BFFFF. Offsets are relative to A0000.
+class DisplayBus {
+public:
+    virtual ~DisplayBus() = default;
+    virtual uint8_t read(uint32_t offset) = 0;
+    virtual void write(uint32_t offset, uint8_t value) = 0;
+    // Host pointer to `len` bytes of display memory behind `offset`, when the
+    // current memory organisation maps them one to one (linear modes, no bank
+    // boundary inside the run); nullptr otherwise, and callers fall back to
+    // byte access.
+    virtual uint8_t* run(uint32_t offset, size_t len) = 0;
+};
+
+void install_display_bus(DisplayBus* bus);  // nullptr: plain RAM there
+
+uint8_t read8(uint32_t addr);
+void write8(uint32_t addr, uint8_t value);
+uint16_t read16(uint32_t addr);
+void write16(uint32_t addr, uint16_t value);
+uint32_t read32(uint32_t addr);
+void write32(uint32_t addr, uint32_t value);
+
+inline uint8_t read8(uint16_t seg, uint16_t off) { return read8(linear(seg, off)); }
+inline void write8(uint16_t seg, uint16_t off, uint8_t v) { write8(linear(seg, off), v); }
+inline uint16_t read16(uint16_t seg, uint16_t off) { return read16(linear(seg, off)); }
+inline void write16(uint16_t seg, uint16_t off, uint16_t v) { write16(linear(seg, off), v); }
+
+// Block copies between host memory and the address space. Runs that lie in
+// plain memory, or that the display bus maps one to one, are copied with
+// memcpy; the rest byte by byte through the bus.
+void copy_in(uint32_t addr, std::span<const uint8_t> src);
+void copy_out(uint32_t addr, std::span<uint8_t> dst);
+void fill(uint32_t addr, uint8_t value, size_t len);
+
+// Host pointer for a run of plain memory (not the display windows, not past
+// 1 MiB); nullptr when the run is not plain memory.
+uint8_t* host_pointer(uint32_t addr, size_t len);
+
+// Far pointers as stored in memory: offset word, then segment word.
+struct FarPtr {
+    uint16_t off = 0, seg = 0;
+    uint32_t addr() const { return linear(seg, off); }
+    bool null() const { return off == 0 && seg == 0; }
+};
+FarPtr read_far(uint32_t addr);
+void write_far(uint32_t addr, FarPtr p);
+inline FarPtr vector(uint8_t n) { return read_far(n * 4u); }
+inline void set_vector(uint8_t n, FarPtr p) { write_far(n * 4u, p); }
+
+// Clears the whole address space (RAM, BIOS data area, vectors, ROM area).
+void reset_memory();
+
+}  // namespace pc
