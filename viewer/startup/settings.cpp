@@ -1,0 +1,7 @@
+#include "viewer/startup/settings.h"
+
+namespace kavo {
+
+ViewSettings settings;
+
+}  // namespace kavo
