@@ -21,7 +21,7 @@ constexpr int16_t SIZE_CONFLICT = -6;       // "Image and screen sizes conflict 
 constexpr int16_t MODE_NOT_SUPPORTED = -7;  // "This mode not supported."
 constexpr int16_t NO_8514 = -8;             // "8514A interface not present."
 // Below -8: "Bad code in " + name for GIF files, an empty line otherwise.
-constexpr int16_t KEY_ESCAPE = 27;          // the user pressed Esc: not an error
+// 27 (KEY_ESCAPE, viewer/menu/input.h) means the user pressed Esc: not an error.
 
 constexpr int16_t NO_FILE = -1;  // file_handle when no file is open
 
