@@ -49,6 +49,11 @@ int16_t store_handle(int fd, uint8_t mode, uint16_t& handle) {
 
 bool host_read_only(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+bool is_read_only(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && host_read_only(st);
+}
+
 // The entry a path names; 2 when the directory has no such name.
 int16_t lookup(const char* path, PathRef& ref, Entry& entry) {
     if (int16_t err = resolve_parent(path, ref)) return err;
@@ -92,6 +97,8 @@ int16_t open(const char* path, uint8_t mode, uint16_t& handle) {
     Entry entry;
     if (int16_t err = lookup(path, ref, entry)) return err;
     if (entry.directory) return kAccessDenied;
+    // Checked here, not left to the host: a privileged user may write anything.
+    if (access != kOpenRead && is_read_only(host_path(ref, entry))) return kAccessDenied;
     int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
     int fd = ::open(host_path(ref, entry).c_str(), flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return error_of(errno);
@@ -114,6 +121,7 @@ int16_t create(const char* path, uint8_t attr, uint16_t& handle) {
     if (!ref.last.empty() && find_entry(ref.dir, ref.last, entry)) {
         if (entry.directory) return kAccessDenied;
         target = host_path(ref, entry);
+        if (is_read_only(target)) return kAccessDenied;
         flags |= O_TRUNC;
     } else {
         Fcb fcb{};

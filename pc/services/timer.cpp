@@ -54,8 +54,9 @@ bool wait_ticks_or_key(uint32_t count) {
     return key_available();
 }
 
-void set_clock_origin(uint32_t ticks_at_start) {
-    g_origin = ticks_at_start % kTicksPerDay;
+void set_clock_origin(uint32_t ticks_now) {
+    uint64_t elapsed = elapsed_ticks() % kTicksPerDay;
+    g_origin = static_cast<uint32_t>((ticks_now % kTicksPerDay + kTicksPerDay - elapsed) % kTicksPerDay);
     g_last_day = (g_origin + elapsed_ticks()) / kTicksPerDay;
     write8(kMidnightFlagAddress, 0);
     ticks();

@@ -19,9 +19,9 @@ void wait_ticks(uint32_t count);
 bool wait_ticks_or_key(uint32_t count);
 
 // ---- Host side ----
-// The tick count at host time 0 (the time of day when the machine started;
-// 0 for headless runs, so that they repeat exactly).
-void set_clock_origin(uint32_t ticks_at_start);
+// Makes the tick count `ticks_now` from now on (the time of day when a
+// window starts; 0 for headless runs, so that they repeat exactly).
+void set_clock_origin(uint32_t ticks_now);
 uint32_t ticks_of_local_time();  // the host's local time of day in ticks
 
 }  // namespace pc
