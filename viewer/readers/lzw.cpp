@@ -1,0 +1,373 @@
+#include "viewer/readers/lzw.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "viewer/readers/buffered_input.h"
+
+namespace kavo {
+
+LzwState lzw;
+
+namespace {
+
+constexpr unsigned kMaxCodes = 4096;  // codes are at most 12 bits wide
+constexpr unsigned kMaxWidth = 12;
+constexpr unsigned kStackSize = 4098;
+
+// The string table and the decode stack, at fixed places for the whole run.
+//
+// Invariants, for the table as it stands after a clear code (or the start):
+//  - entries below the clear code are the roots; they are never stored;
+//  - the entries end < c < next_free are all defined since the last clear,
+//    and prefix[c] < c for each of them, because an entry's prefix is the
+//    code read before it, which was at most next_free - 1 when it was read
+//    (or a root, directly after a clear);
+//  - next_free <= kMaxCodes; once the table is full no entry is added until
+//    the next clear code, and a code can never exceed 4095.
+// So the walk from any valid code down its prefixes strictly descends and
+// ends at a root after at most 4095 - end steps; with the root itself and the
+// extra first byte of the code-equal-to-next-free case a string is at most
+// 4092 bytes long, which the 4098-byte stack holds.
+struct LzwTables {
+    std::array<uint8_t, kStackSize> stack;
+    std::array<uint8_t, kMaxCodes> suffix;
+    std::array<uint16_t, kMaxCodes> prefix;
+};
+LzwTables tables;
+
+// A fixed line buffer for callers that give no row; the screen output
+// replaces it with the shared line buffer.
+std::array<uint8_t, 4096> fallback_row;
+
+enum Step : int16_t {
+    kGoOn = 0,
+    kEscape = 27,
+    kComplete = 1,   // every pass of the image has been drawn
+    kDataEnded = 2,  // the input ran out (zero-length sub-block or end of file)
+};
+
+// Bytes straight out of the read buffer, with the refill inlined. The read
+// position lives in local pointers while decoding and is written back to the
+// buffered reader on every refill and on return.
+class BufferCursor {
+public:
+    BufferCursor() { load(); }
+    ~BufferCursor() { store(); }
+    BufferCursor(const BufferCursor&) = delete;
+    BufferCursor& operator=(const BufferCursor&) = delete;
+
+    // The next byte, or -1 at the end of the file.
+    int next() {
+        if (p_ == end_ && !refill()) return -1;
+        return *p_++;
+    }
+
+private:
+    bool refill() {
+        store();
+        if (read_buffer.at_end || refill_read_buffer() == 0) return false;
+        load();
+        return true;
+    }
+    void load() {
+        p_ = read_buffer.data + read_buffer.position;
+        end_ = p_ + read_buffer.count;
+    }
+    void store() {
+        if (read_buffer.data == nullptr) return;
+        read_buffer.count = static_cast<uint16_t>(end_ - p_);
+        read_buffer.position = static_cast<uint16_t>(p_ - read_buffer.data);
+    }
+    const uint8_t* p_ = nullptr;
+    const uint8_t* end_ = nullptr;
+};
+
+// GIF: codes least significant bit first, from data sub-blocks.
+class GifCodes {
+public:
+    explicit GifCodes(BufferCursor& in) : in_(in) {}
+    ~GifCodes() { lzw.block_left = block_left_; }
+    GifCodes(const GifCodes&) = delete;
+    GifCodes& operator=(const GifCodes&) = delete;
+
+    // The next code of `width` bits, or -1 when the data has ended.
+    int read(unsigned width, unsigned mask) {
+        while (held_ < width) {
+            if (block_left_ == 0) {
+                const int length = in_.next();
+                if (length == 0) lzw.terminator_read = true;
+                if (length <= 0) return -1;
+                block_left_ = static_cast<uint16_t>(length);
+            }
+            const int byte = in_.next();
+            if (byte < 0) return -1;
+            --block_left_;
+            bits_ |= static_cast<uint32_t>(byte) << held_;
+            held_ += 8;
+        }
+        const int code = static_cast<int>(bits_ & mask);
+        bits_ >>= width;
+        held_ -= width;
+        return code;
+    }
+
+private:
+    BufferCursor& in_;
+    uint32_t bits_ = 0;
+    unsigned held_ = 0;
+    uint16_t block_left_ = 0;
+};
+
+// TIFF: codes most significant bit first, bytes one after the other.
+class TiffCodes {
+public:
+    explicit TiffCodes(BufferCursor& in) : in_(in) {}
+
+    int read(unsigned width, unsigned mask) {
+        while (held_ < width) {
+            const int byte = in_.next();
+            if (byte < 0) return -1;
+            bits_ = (bits_ << 8) | static_cast<uint32_t>(byte);
+            held_ += 8;
+        }
+        held_ -= width;
+        return static_cast<int>((bits_ >> held_) & mask);
+    }
+
+private:
+    BufferCursor& in_;
+    uint32_t bits_ = 0;
+    unsigned held_ = 0;
+};
+
+// The rows of one decode: the row being built, where it goes on the screen
+// and the interlace passes.
+class Rows {
+public:
+    Rows(std::span<uint8_t> buffer, uint16_t width, uint16_t x, uint16_t y, int16_t mode)
+        : row_(buffer), width_(width), x_(x), y0_(y), y_(y), mode_(mode) {
+        if (mode == kLzwTiff) {
+            pixels_per_byte_ = 8u / lzw.bits_per_sample;
+            row_length_ = (width + pixels_per_byte_ - 1) / pixels_per_byte_ * lzw.samples;
+        } else {
+            row_length_ = width;
+        }
+        rows_left_ = lzw.row_count;
+        step_ = lzw.interlaced != 0 ? 8 : 1;
+    }
+
+    uint32_t row_length() const { return row_length_; }
+
+    // Appends a decoded string to the row, emitting every row it completes.
+    // Bytes beyond the row begin the next row unchanged, whatever the
+    // output did to the row it was given. Bytes that would land beyond the
+    // row buffer are counted but not stored.
+    int16_t append(const uint8_t* src, uint32_t n) {
+        while (n > 0) {
+            const uint32_t take = std::min(n, row_length_ - fill_);
+            if (fill_ < row_.size()) {
+                std::memcpy(row_.data() + fill_, src, std::min<size_t>(take, row_.size() - fill_));
+            }
+            fill_ += take;
+            src += take;
+            n -= take;
+            if (fill_ == row_length_) {
+                fill_ = 0;
+                if (const int16_t r = emit(); r != kGoOn) return r;
+            }
+        }
+        return kGoOn;
+    }
+
+    // Hands the row buffer on as one row, then moves to the next row.
+    int16_t emit() {
+        show();
+        if (advance()) return kComplete;
+        lzw.last_row_length = static_cast<uint16_t>(row_length_);
+        return lzw.output.poll != nullptr && lzw.output.poll() == 27 ? kEscape : kGoOn;
+    }
+
+private:
+    void show() {
+        const uint16_t x = static_cast<uint16_t>(x_ * lzw.bytes_per_pixel);
+        const uint16_t y = static_cast<uint16_t>(std::min<uint32_t>(y_, 0xFFFF));
+        const uint16_t stored = static_cast<uint16_t>(std::min<size_t>(row_length_, row_.size()));
+        if (mode_ == kLzwGif || (lzw.bits_per_sample == 8 && lzw.samples == 1)) {
+            lzw.output.put(x, y, stored, 1);
+        } else if (lzw.bits_per_sample < 8) {
+            lzw.output.put(x, y, unpack(), 1);
+        } else {
+            const uint16_t count = lzw.convert != nullptr ? lzw.convert(row_, width_) : stored;
+            lzw.output.put(x, y, std::min<uint16_t>(count, static_cast<uint16_t>(row_.size())), 0);
+        }
+    }
+
+    // Spreads the packed pixels of a TIFF row of 1, 2 or 4 bits over one
+    // byte each, most significant bits first; works from the end backwards so
+    // that it can be done in place. Returns the pixel count.
+    uint16_t unpack() {
+        const unsigned bits = lzw.bits_per_sample;
+        const unsigned mask = (1u << bits) - 1;
+        const size_t n = std::min<size_t>(width_, row_.size());
+        for (size_t i = n; i-- > 0;) {
+            const auto shift = static_cast<unsigned>(pixels_per_byte_ - 1 - i % pixels_per_byte_) * bits;
+            row_[i] = static_cast<uint8_t>((row_[i / pixels_per_byte_] >> shift) & mask);
+        }
+        return static_cast<uint16_t>(n);
+    }
+
+    // Next row of the current pass; at the end of a pass the first row of the
+    // next one that has rows inside the image. True when all passes are done.
+    bool advance() {
+        y_ += step_;
+        rows_left_ -= static_cast<int32_t>(step_);
+        while (rows_left_ <= 0) {
+            if (++pass_ == 4) return true;
+            step_ = 16u >> pass_;
+            y_ = y0_ + step_ / 2;
+            rows_left_ = static_cast<int32_t>(lzw.row_count) - static_cast<int32_t>(step_ / 2);
+        }
+        return false;
+    }
+
+    std::span<uint8_t> row_;
+    uint16_t width_;
+    uint32_t x_, y0_, y_;
+    int16_t mode_;
+    unsigned pixels_per_byte_ = 1;
+    uint32_t row_length_ = 0;
+    uint32_t fill_ = 0;
+    int32_t rows_left_ = 0;
+    unsigned step_ = 1;
+    unsigned pass_ = 0;
+};
+
+// The decode loop, shared by both code layouts.
+template <class Codes>
+int16_t decode(Codes& codes, Rows& rows, unsigned min_size, unsigned early_change) {
+    const unsigned clear = 1u << min_size;
+    const unsigned end = clear + 1;
+    unsigned width = 0, next_free = 0, limit = 0, mask = 0;
+    const auto start_table = [&] {
+        width = min_size + 1;
+        next_free = clear + 2;
+        limit = 2 * clear;
+        mask = (1u << width) - 1;
+    };
+    start_table();
+
+    constexpr unsigned kNone = kMaxCodes;  // no previous code: right after a clear
+    unsigned previous = kNone;
+    uint8_t first = 0;
+    uint8_t* const top = tables.stack.data() + kStackSize;
+
+    for (;;) {
+        const int read = codes.read(width, mask);
+        if (read < 0) return kDataEnded;
+        const auto code = static_cast<unsigned>(read);
+
+        if (code == clear) {
+            start_table();
+            previous = kNone;
+            continue;
+        }
+        if (code == end) return kGoOn;
+        if (previous == kNone) {
+            // The first code of the table must be a root.
+            if (code > end) return static_cast<int16_t>(kLzwBadCode + code);
+            first = static_cast<uint8_t>(code);
+            previous = code;
+            if (const int16_t r = rows.append(&first, 1); r != kGoOn) return r;
+            continue;
+        }
+        if (code > next_free) return static_cast<int16_t>(kLzwBadCode + code);
+
+        uint8_t* sp = top;
+        unsigned c = code;
+        if (code == next_free) {
+            *--sp = first;
+            c = previous;
+        }
+        while (c > end) {
+            *--sp = tables.suffix[c];
+            c = tables.prefix[c];
+        }
+        first = static_cast<uint8_t>(c);
+        *--sp = first;
+
+        if (next_free < kMaxCodes) {
+            tables.prefix[next_free] = static_cast<uint16_t>(previous);
+            tables.suffix[next_free] = first;
+            ++next_free;
+            if (next_free + early_change >= limit && width < kMaxWidth) {
+                ++width;
+                limit *= 2;
+                mask = mask * 2 + 1;
+            }
+        }
+        previous = code;
+        if (const int16_t r = rows.append(sp, static_cast<uint32_t>(top - sp)); r != kGoOn) return r;
+    }
+}
+
+int16_t run(uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
+    lzw.block_left = 0;
+    lzw.terminator_read = false;
+
+    unsigned min_size = lzw.code_size;
+    if (mode == kLzwTiff) {
+        const unsigned b = lzw.bits_per_sample;
+        if ((b != 1 && b != 2 && b != 4 && b != 8) || lzw.samples == 0) return static_cast<int16_t>(kLzwBadLayout);
+        min_size = 8;
+    }
+    if (min_size < 2 || min_size > 9) return static_cast<int16_t>(kLzwBadCodeSize + min_size);
+
+    std::span<uint8_t> buffer = lzw.row.empty() ? std::span<uint8_t>(fallback_row) : lzw.row;
+    Rows rows(buffer, width, x, y, mode);
+    BufferCursor cursor;
+    int16_t r = kGoOn;
+    if (mode == kLzwTiff) {
+        TiffCodes codes(cursor);
+        r = decode(codes, rows, min_size, 1);
+    } else {
+        GifCodes codes(cursor);
+        r = decode(codes, rows, min_size, 0);
+    }
+    switch (r) {
+    case kComplete:
+    case kDataEnded:
+        return 0;
+    case kGoOn:
+        // End code: a row buffer that differs in length from the last row
+        // shown (the first image of a run, or a new width) is shown once.
+        if (rows.row_length() != lzw.last_row_length && rows.emit() == kEscape) return 27;
+        return 0;
+    default:
+        return r;
+    }
+}
+
+}  // namespace
+
+int16_t lzw_decode(uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
+    const int16_t r = run(width, x, y, mode);
+    if (lzw.output.finish != nullptr) lzw.output.finish();
+    return r;
+}
+
+void skip_gif_data() {
+    if (lzw.terminator_read) return;
+    uint16_t left = lzw.block_left;
+    for (;;) {
+        for (; left > 0; --left) {
+            if (is_end(get_byte())) return;
+        }
+        const uint16_t length = get_byte();
+        if (length == 0 || is_end(length)) return;
+        left = length;
+    }
+}
+
+}  // namespace kavo
