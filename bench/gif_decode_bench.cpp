@@ -1,0 +1,187 @@
+// Decodes one large GIF picture with the viewer's LZW decoder (rows handed
+// on as the screen output would get them) and with giflib (DGifSlurp from
+// memory), and prints both throughputs and their ratio.
+//
+//   gif_decode_bench [file.gif]
+//
+// Without a file, a 4000 x 3000 picture of 256 colours is made once with
+// ImageMagick and kept beside the program.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "viewer/readers/buffered_input.h"
+#include "viewer/readers/lzw.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Image {
+    size_t data_offset = 0;  // the LZW minimum code size byte
+    uint16_t width = 0, height = 0;
+    bool interlaced = false;
+};
+
+// Finds the first image of a GIF file: passes over the header, the global
+// map and any extensions. False when there is none.
+bool find_image(const std::vector<uint8_t>& f, Image& image) {
+    if (f.size() < 13 || std::memcmp(f.data(), "GIF", 3) != 0) return false;
+    size_t p = 13;
+    if (f[10] & 0x80) p += 3u * (2u << (f[10] & 7));
+    while (p < f.size()) {
+        const uint8_t b = f[p++];
+        if (b == 0x21) {
+            ++p;  // label
+            while (p < f.size() && f[p] != 0) p += f[p] + 1u;
+            ++p;
+        } else if (b == 0x2C) {
+            if (p + 9 > f.size()) return false;
+            image.width = static_cast<uint16_t>(f[p + 4] | f[p + 5] << 8);
+            image.height = static_cast<uint16_t>(f[p + 6] | f[p + 7] << 8);
+            image.interlaced = (f[p + 8] & 0x40) != 0;
+            p += 9;
+            if (f[p - 1] & 0x80) p += 3u * (2u << (f[p - 1] & 7));
+            image.data_offset = p;
+            return p < f.size();
+        } else if (b == 0x3B) {
+            return false;
+        }
+    }
+    return false;
+}
+
+struct Memory {
+    std::span<const uint8_t> bytes;
+    size_t offset = 0;
+    static uint16_t read(void* c, std::span<uint8_t> dst) {
+        auto* m = static_cast<Memory*>(c);
+        const size_t n = std::min(dst.size(), m->bytes.size() - m->offset);
+        std::memcpy(dst.data(), m->bytes.data() + m->offset, n);
+        m->offset += n;
+        return static_cast<uint16_t>(n);
+    }
+    static uint32_t tell(void* c) { return static_cast<uint32_t>(static_cast<Memory*>(c)->offset); }
+};
+
+// The decoded picture, filled row by row as the screen would be.
+struct Picture {
+    std::vector<uint8_t> pixels;
+    uint16_t width = 0;
+    std::array<uint8_t, 4096> line{};
+};
+Picture picture;
+
+void put_row(uint16_t x, uint16_t y, uint16_t count, int16_t) {
+    const size_t at = size_t{y} * picture.width + x;
+    if (at + count <= picture.pixels.size()) std::memcpy(picture.pixels.data() + at, picture.line.data(), count);
+}
+int16_t no_key() { return 0; }
+
+int16_t decode_ours(const std::vector<uint8_t>& file, const Image& image) {
+    Memory source{file, image.data_offset};
+    std::vector<uint8_t> buffer(kavo::kReadBufferMax);
+    kavo::attach_read_buffer(buffer, kavo::ByteSource{&Memory::read, &Memory::tell, &source});
+    kavo::refill_read_buffer();
+    kavo::lzw.code_size = kavo::get_byte();
+    kavo::lzw.row_count = image.height;
+    kavo::lzw.interlaced = image.interlaced ? 1 : 0;
+    kavo::lzw.bytes_per_pixel = 1;
+    kavo::lzw.output = kavo::RowOutput{&put_row, &no_key, nullptr};
+    kavo::lzw.row = picture.line;
+    return kavo::lzw_decode(image.width, 0, 0, kavo::kLzwGif);
+}
+
+struct GifMemory {
+    const std::vector<uint8_t>* bytes;
+    size_t offset = 0;
+};
+
+int read_gif_memory(GifFileType* gif, GifByteType* dst, int n) {
+    auto* m = static_cast<GifMemory*>(gif->UserData);
+    const size_t take = std::min(static_cast<size_t>(n), m->bytes->size() - m->offset);
+    std::memcpy(dst, m->bytes->data() + m->offset, take);
+    m->offset += take;
+    return static_cast<int>(take);
+}
+
+// Returns the first image's raster (in stored row order), empty on failure.
+std::vector<uint8_t> decode_giflib(const std::vector<uint8_t>& file) {
+    GifMemory m{&file};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&m, read_gif_memory, &error);
+    if (gif == nullptr) return {};
+    std::vector<uint8_t> out;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
+        const SavedImage& s = gif->SavedImages[0];
+        out.assign(s.RasterBits, s.RasterBits + size_t(s.ImageDesc.Width) * size_t(s.ImageDesc.Height));
+    }
+    DGifCloseFile(gif, &error);
+    return out;
+}
+
+template <class F>
+double best_seconds(int runs, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best;
+}
+
+std::filesystem::path default_picture(const char* argv0) {
+    const auto path = std::filesystem::absolute(argv0).lexically_normal().parent_path() / "gif_bench_4000x3000.gif";
+    if (!std::filesystem::exists(path)) {
+        std::printf("making %s with ImageMagick...\n", path.c_str());
+        const std::string command = "convert-im6.q16 -seed 7 -size 4000x3000 plasma:fractal -blur 0x2 "
+                                    "+dither -colors 256 '" + path.string() + "'";
+        if (std::system(command.c_str()) != 0) return {};
+    }
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path path = argc > 1 ? std::filesystem::path(argv[1]) : default_picture(argv[0]);
+    std::ifstream in(path, std::ios::binary);
+    if (path.empty() || !in) {
+        std::fprintf(stderr, "no picture (give a GIF file, or install ImageMagick)\n");
+        return 1;
+    }
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    Image image;
+    if (!find_image(file, image)) {
+        std::fprintf(stderr, "%s: no image found\n", path.c_str());
+        return 1;
+    }
+    picture.width = image.width;
+    picture.pixels.assign(size_t{image.width} * image.height, 0);
+    const double pixels = double(image.width) * image.height;
+    const int runs = 5;
+
+    int16_t result = 0;
+    const double ours = best_seconds(runs, [&] { result = decode_ours(file, image); });
+    std::vector<uint8_t> theirs_raster;
+    const double theirs = best_seconds(runs, [&] { theirs_raster = decode_giflib(file); });
+
+    std::printf("%s: %u x %u, %s, %zu bytes\n", path.filename().c_str(), image.width, image.height,
+                image.interlaced ? "interlaced" : "not interlaced", file.size());
+    if (result != 0) std::printf("lzw_decode returned %d\n", result);
+    if (!image.interlaced && theirs_raster != picture.pixels) std::printf("WARNING: the two decodes differ\n");
+    std::printf("lzw_decode: %8.1f Mpixel/s  (%.3f s, best of %d)\n", pixels / ours / 1e6, ours, runs);
+    std::printf("giflib:     %8.1f Mpixel/s  (%.3f s, best of %d)\n", pixels / theirs / 1e6, theirs, runs);
+    std::printf("ratio lzw_decode / giflib: %.2f\n", theirs / ours);
+    return 0;
+}
