@@ -1,0 +1,126 @@
+#include "host/common/run.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "host/common/headless_host.h"
+#include "host/common/key_script.h"
+#include "host/common/signals.h"
+#include "pc/machine.h"
+#include "pc/services/console.h"
+#include "pc/services/dos.h"
+#include "pc/services/timer.h"
+#include "pc/video/board.h"
+
+// The snapshot writer belongs to the display side and may not be built yet.
+#if __has_include("host/common/snapshot.h")
+#include "host/common/snapshot.h"
+#define KAVO_HAVE_SNAPSHOT 1
+#endif
+
+namespace host {
+namespace {
+
+bool write_screen(const std::string& path, std::string& error) {
+#ifdef KAVO_HAVE_SNAPSHOT
+    if (write_snapshot(path)) return true;
+    error = "cannot write the picture of the screen";
+#else
+    (void)path;
+    error = "snapshots are not available in this build";
+#endif
+    return false;
+}
+
+int fail(const ProgramInfo& info, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
+    return kHostErrorExit;
+}
+
+// The program's argv: its own path, then the DOS command line, in writable
+// buffers (a DOS program may change its arguments in place).
+struct ProgramArgs {
+    std::vector<std::string> text;
+    std::vector<char*> argv;
+
+    explicit ProgramArgs(const std::vector<std::string>& args) : text{pc::dos::program_path()} {
+        text.insert(text.end(), args.begin(), args.end());
+        for (std::string& s : text) argv.push_back(s.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(text.size()); }
+};
+
+int run_guarded(ProgramMain program, ProgramArgs& args) {
+    try {
+        return program(args.argc(), args.argv.data());
+    } catch (const pc::ProgramExit& e) {
+        return e.code;
+    }
+}
+
+}  // namespace
+
+std::string help_text(const ProgramInfo& info) {
+    std::string text = std::string("Usage: ") + info.name + " [host options] " + info.usage + "\n\n";
+    text += kHostOptionsHelp;
+    text += "\nBoards (--board NAME):\n";
+    for (const pc::BoardProfile& b : pc::board_profiles()) {
+        std::string name(b.name);
+        text += "  " + name + std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') + std::string(b.description) + "\n";
+    }
+    text += "\n";
+    text += kKeyScriptHelp;
+    return text;
+}
+
+int run_program(int argc, char** argv, ProgramMain program, const ProgramInfo& info) {
+    HostOptions options;
+    std::string error;
+    if (!parse_options(argc, argv, options, error)) return fail(info, error + " (see --help)");
+    if (options.help) {
+        std::fputs(help_text(info).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", info.name, info.version);
+        return 0;
+    }
+    std::vector<ScriptStep> script;
+    if (!parse_key_script(options.script, script, error)) return fail(info, error);
+    bool headless = options.headless || !info.window;
+    if (!headless || script_uses_mouse(script)) options.machine.mouse = true;
+    if (!pc::boot(options.machine, error)) return fail(info, error);
+    for (char letter : options.not_ready) pc::dos::set_drive_ready(letter, false);
+
+    std::unique_ptr<pc::Host> host;
+    HeadlessHost* headless_host = nullptr;
+    if (headless) {
+        auto h = std::make_unique<HeadlessHost>(std::move(script), write_screen);
+        headless_host = h.get();
+        host = std::move(h);
+    } else {
+        host = info.window(options.window, error);
+        if (!host) return fail(info, error + " (--headless runs without a window)");
+    }
+    pc::set_host(host.get());
+    if (!headless) pc::set_clock_origin(pc::ticks_of_local_time());
+    install_break_signal();
+
+    ProgramArgs args(options.program_args);
+    int code = 0;
+    try {
+        if (headless_host) headless_host->start();
+        code = run_guarded(program, args);
+    } catch (const pc::ProgramExit& e) {
+        code = e.code;  // a break raised before the program began
+    }
+    pc::console_flush();
+    if (!options.snapshot.empty() && !write_screen(options.snapshot, error))
+        std::fprintf(stderr, "%s: --snapshot %s: %s\n", info.name, options.snapshot.c_str(), error.c_str());
+    remove_break_signal();
+    pc::set_host(nullptr);
+    return code & 0xFF;
+}
+
+}  // namespace host
