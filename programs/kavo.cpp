@@ -1,0 +1,11 @@
+// kavo: the viewer on the virtual PC, in a window or headless.
+#include "host/common/run.h"
+#include "viewer/startup/start.h"
+
+int main(int argc, char** argv) {
+    host::ProgramInfo info;
+    info.name = "kavo";
+    info.version = "6.1";
+    info.usage = "[[path\\]filespec] [/options]   (kavo /? lists the options)";
+    return host::run_program(argc, argv, &kavo::start, info);
+}
