@@ -1,0 +1,136 @@
+// A freshly booted virtual PC and fresh viewer records for every test, with
+// a temporary directory as drive C:, and helpers that read the screen back
+// through the scanout.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pc/core/address_space.h"
+#include "pc/machine.h"
+#include "pc/services/dos.h"
+#include "pc/video/bios.h"
+#include "pc/video/ports.h"
+#include "pc/video/scanout.h"
+#include "viewer/display/chipset.h"
+#include "viewer/display/font.h"
+#include "viewer/display/modes.h"
+#include "viewer/display/palette.h"
+#include "viewer/display/surface.h"
+#include "viewer/menu/input.h"
+#include "viewer/menu/pointer.h"
+#include "viewer/readers/show_file.h"
+#include "viewer/startup/settings.h"
+
+namespace kavo::test {
+
+inline const ModeStructures& original_block() {
+    static const ModeStructures block = mode_structures();
+    return block;
+}
+
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        original_block();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kavo-spine-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / "data");
+        boot(board_name());
+        reset_records();
+    }
+    // Starts the machine afresh with another board profile.
+    void boot(const std::string& board) {
+        pc::MachineConfig config;
+        config.board = board;
+        config.start_dir = root_;
+        config.data_dir = root_ / "data";
+        std::string error;
+        ASSERT_TRUE(pc::boot(config, error)) << error;
+    }
+    void TearDown() override {
+        mode_structures() = original_block();
+        reset_records();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    virtual std::string board_name() const { return "default"; }
+
+    static void reset_records() {
+        settings = ViewSettings{};
+        image_header = ImageHeader{};
+        screen_mode = ScreenMode{};
+        surface = SurfaceState{};
+        mode_selection = ModeSelection{};
+        palette_state = PaletteState{};
+        chipset_state = ChipsetState{};
+        input_state = InputState{};
+        release_resources(0xFF);
+        work_areas = WorkAreas{};
+    }
+
+    void write_file(const std::string& rel, const std::string& bytes) const {
+        std::filesystem::create_directories((root_ / rel).parent_path());
+        std::ofstream(root_ / rel, std::ios::binary) << bytes;
+    }
+    const std::filesystem::path& root() const { return root_; }
+
+    // DAC entries with 256 distinct colours and palette registers 0..15 as
+    // identity, so that a scanned pixel tells its colour index.
+    static void distinct_colors() {
+        pc::out8(0x3C8, 0);
+        for (int i = 0; i < 256; ++i) {
+            pc::out8(0x3C9, static_cast<uint8_t>(i & 0x3F));
+            pc::out8(0x3C9, static_cast<uint8_t>(i >> 6));
+            pc::out8(0x3C9, 0);
+        }
+        for (uint16_t r = 0; r < 16; ++r) {
+            pc::Regs regs;
+            regs.ax = 0x1000;
+            regs.bx = static_cast<uint16_t>(r | (r << 8));
+            pc::int10(regs);
+        }
+    }
+
+    // Colour index of a scanned pixel under distinct_colors(); -1 if none.
+    static int index_at(const pc::Frame& frame, int x, int y) {
+        static const std::map<uint32_t, int> inverse = [] {
+            std::map<uint32_t, int> m;
+            for (int i = 0; i < 256; ++i) {
+                const uint32_t rgb = (uint32_t{pc::dac_to_8bit(static_cast<uint8_t>(i & 0x3F))} << 16) |
+                                     (uint32_t{pc::dac_to_8bit(static_cast<uint8_t>(i >> 6))} << 8);
+                m[rgb] = i;
+            }
+            return m;
+        }();
+        const auto it = inverse.find(
+            frame.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
+                      static_cast<std::size_t>(x)]);
+        return it == inverse.end() ? -1 : it->second;
+    }
+
+    static std::vector<int> row_at(int x, int y, int count) {
+        pc::Frame frame;
+        pc::scanout(frame);
+        std::vector<int> out;
+        for (int i = 0; i < count; ++i) out.push_back(index_at(frame, x + i, y));
+        return out;
+    }
+
+    static void fill_line(std::initializer_list<uint8_t> bytes) {
+        std::size_t i = 0;
+        for (uint8_t b : bytes) surface.line_buffer[i++] = b;
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace kavo::test
