@@ -1,0 +1,218 @@
+#include "host/window/window_host.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "host/window/keymap.h"
+#include "pc/services/break.h"
+#include "pc/services/keyboard.h"
+#include "pc/services/mouse.h"
+
+namespace host {
+namespace {
+
+constexpr int kBaseWidth = 640, kBaseHeight = 480;
+constexpr uint64_t kPollIntervalMs = 4;  // busy() looks at events at most this often
+constexpr int kIdleSleepMs = 5;          // idle() waits this long for an event
+
+std::runtime_error sdl_failure(const char* what) {
+    return std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+// Largest integer scale at which a 640x480 screen fits the desktop.
+int fitting_scale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    return std::max(1, std::min(usable.w / kBaseWidth, (usable.h - 40) / kBaseHeight));
+}
+
+}  // namespace
+
+WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot start the display");
+    int scale = options.scale > 0 ? options.scale : fitting_scale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = SDL_CreateWindow("kavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBaseWidth * scale,
+                               kBaseHeight * scale, flags);
+    if (!window_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw sdl_failure("cannot open the window");
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw sdl_failure("cannot draw in the window");
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+        frame_interval_ms_ = static_cast<uint64_t>(1000 / mode.refresh_rate);
+    SDL_StartTextInput();
+    start_ms_ = SDL_GetTicks64();
+}
+
+WindowHost::~WindowHost() {
+    SDL_StopTextInput();
+    if (texture_) SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+uint64_t WindowHost::now_ms() { return SDL_GetTicks64() - start_ms_; }
+
+void WindowHost::busy() {
+    uint64_t now = SDL_GetTicks64();
+    if (now - last_poll_ms_ < kPollIntervalMs) return;
+    last_poll_ms_ = now;
+    handle_events(0);
+    present_if_due();
+}
+
+void WindowHost::idle(pc::Idle) {
+    present_if_due();
+    handle_events(kIdleSleepMs);
+}
+
+void WindowHost::present_if_due() {
+    if (SDL_GetTicks64() - last_present_ms_ >= frame_interval_ms_) present();
+}
+
+SDL_Rect WindowHost::frame_rect() const {
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    int fw = std::max(1, frame_.width), fh = std::max(1, frame_.height);
+    int w = fw, h = fh;
+    if (options_.aspect) {
+        // A monitor shows every mode as 4:3.
+        w = std::min(ww, wh * 4 / 3);
+        h = w * 3 / 4;
+    } else {
+        int scale = std::min(ww / fw, wh / fh);
+        if (scale >= 1) {
+            w = fw * scale;
+            h = fh * scale;
+        } else {  // window smaller than the mode: shrink to fit
+            w = std::min(ww, fw * wh / fh);
+            h = w * fh / fw;
+        }
+    }
+    return SDL_Rect{(ww - w) / 2, (wh - h) / 2, w, h};
+}
+
+void WindowHost::present() {
+    pc::scanout(frame_);
+    if (!texture_ || texture_w_ != frame_.width || texture_h_ != frame_.height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
+                                     frame_.height);
+        texture_w_ = frame_.width;
+        texture_h_ = frame_.height;
+    }
+    if (texture_) {
+        SDL_UpdateTexture(texture_, nullptr, frame_.rgb.data(), frame_.width * 4);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_Rect dst = frame_rect();
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        SDL_RenderPresent(renderer_);
+    }
+    last_present_ms_ = SDL_GetTicks64();
+    ++frames_;
+}
+
+uint32_t WindowHost::window_pixel(int x, int y) {
+    // Read back what the last present showed: draw it again without
+    // presenting, then read the back buffer.
+    SDL_Rect dst = frame_rect();
+    SDL_RenderClear(renderer_);
+    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_Rect r{x, y, 1, 1};
+    uint32_t pixel = 0;
+    SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGB888, &pixel, 4);
+    return pixel & 0xFFFFFF;
+}
+
+void WindowHost::handle_events(int wait_ms) {
+    SDL_Event e;
+    if (wait_ms > 0) {
+        if (!SDL_WaitEventTimeout(&e, wait_ms)) return;
+        handle(e);
+    }
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+void WindowHost::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            pc::raise_break();  // closing the window is Ctrl-Break
+            break;
+        case SDL_KEYDOWN: key_down(e.key); break;
+        case SDL_TEXTINPUT:
+            if (auto key = map_text(e.text.text, last_text_key_)) pc::type_key(key->ascii, key->scan);
+            break;
+        case SDL_MOUSEMOTION: mouse_moved(e.motion.x, e.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            Uint32 state = SDL_GetMouseState(nullptr, nullptr);
+            int buttons = ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
+                          ((state & SDL_BUTTON_MMASK) ? 4 : 0);
+            pc::mouse_host_buttons(buttons);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) present();
+            break;
+        default: break;
+    }
+}
+
+void WindowHost::key_down(const SDL_KeyboardEvent& k) {
+    const SDL_Keycode sym = k.keysym.sym;
+    if (sym == SDLK_F11) {
+        if (!k.repeat) toggle_fullscreen();
+        return;
+    }
+    if (sym == SDLK_PAUSE && (k.keysym.mod & KMOD_CTRL)) {
+        pc::raise_break();
+        return;
+    }
+    if (auto key = map_key_down(sym, k.keysym.scancode, k.keysym.mod)) {
+        pc::type_key(key->ascii, key->scan);
+    } else {
+        last_text_key_ = k.keysym.scancode;  // the text that follows comes from this key
+    }
+}
+
+void WindowHost::mouse_moved(int wx, int wy) {
+    SDL_Rect r = frame_rect();
+    if (r.w <= 0 || r.h <= 0) return;
+    // Window position -> position within the picture -> the driver's range.
+    int fx = std::clamp((wx - r.x) * frame_.width / r.w, 0, frame_.width - 1);
+    int fy = std::clamp((wy - r.y) * frame_.height / r.h, 0, frame_.height - 1);
+    pc::MouseRange range = pc::mouse_range();
+    int x = range.min_x + fx * (range.max_x - range.min_x + 1) / std::max(1, frame_.width);
+    int y = range.min_y + fy * (range.max_y - range.min_y + 1) / std::max(1, frame_.height);
+    pc::mouse_host_move(x, y);
+}
+
+void WindowHost::toggle_fullscreen() {
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    present();
+}
+
+std::unique_ptr<pc::Host> make_window_host(const WindowOptions& options) {
+    return std::make_unique<WindowHost>(options);
+}
+
+std::unique_ptr<pc::Host> open_window_host(const WindowOptions& options, std::string& error) {
+    try {
+        return make_window_host(options);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
+}  // namespace host
