@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/services/dos.h"
+#include "viewer/readers/show_file.h"
+
 namespace kavo {
 
 ReadBuffer read_buffer;
@@ -12,6 +15,33 @@ void attach_read_buffer(std::span<uint8_t> buffer, ByteSource source) {
     read_buffer.data = buffer.data();
     read_buffer.length = static_cast<uint16_t>(std::min<size_t>(buffer.size(), kReadBufferMax));
     read_buffer.source = source;
+}
+
+namespace {
+
+uint16_t dos_handle = 0;
+
+uint16_t dos_read(void* context, std::span<uint8_t> dst) {
+    uint16_t count = 0;
+    if (pc::dos::read(*static_cast<uint16_t*>(context), dst, count) != pc::dos::kOk) return 0;
+    return count;
+}
+
+uint32_t dos_tell(void* context) {
+    uint32_t position = 0;
+    pc::dos::seek(*static_cast<uint16_t*>(context), 0, pc::dos::kSeekCurrent, position);
+    return position;
+}
+
+}  // namespace
+
+ByteSource dos_byte_source(int16_t handle) {
+    dos_handle = static_cast<uint16_t>(handle);
+    return ByteSource{&dos_read, &dos_tell, &dos_handle};
+}
+
+void attach_decode_buffer() {
+    attach_read_buffer(work_areas.decode_buffer, dos_byte_source(image_header.file_handle));
 }
 
 uint16_t refill_read_buffer() {

@@ -42,8 +42,13 @@ extern ReadBuffer read_buffer;
 // Points the reader at a buffer and a byte source and empties it.
 void attach_read_buffer(std::span<uint8_t> buffer, ByteSource source);
 
-// A byte source over the file open as `handle` (DOS reads and seeks).
+// A byte source over the file open as `handle` (DOS reads and seeks). One
+// picture file is open at a time; a new call replaces the handle.
 ByteSource dos_byte_source(int16_t handle);
+
+// Attaches the framework's decode buffer and the open picture file
+// (work_areas.decode_buffer, image_header.file_handle) without reading.
+void attach_decode_buffer();
 
 // Fills the buffer from the source's current offset; returns the count read,
 // 0 at the end of the file.

@@ -40,8 +40,8 @@ struct LzwState {
     uint16_t row_count = 0;        // rows of the data (GIF image height, TIFF strip rows)
     int16_t interlaced = 0;        // GIF: rows come in four passes
     uint16_t bytes_per_pixel = 1;  // the screen's; multiplies x
-    RowOutput output;              // no `put`: the screen (put_line and keyboard poll)
-    std::span<uint8_t> row;        // where rows are built; empty: the shared line buffer
+    RowOutput output;              // no `put`: screen_row_output()
+    std::span<uint8_t> row;        // where rows are built; empty: SurfaceState.line_buffer
     RowConvert convert = nullptr;  // TIFF rows of several 8-bit samples; none: shown as read
 
     // Kept from one call to the next for the whole run.
@@ -61,6 +61,10 @@ extern LzwState lzw;
 // kLzwGif or kLzwTiff. Returns 0 when finished, 27 when the user pressed
 // Escape, or a value with bit 15 set for corrupt data.
 int16_t lzw_decode(uint16_t width, uint16_t x, uint16_t y, int16_t mode);
+
+// The product's row output: put_line into SurfaceState's destination, a
+// keyboard poll (INPUT_POLL), and display bank 0 again on return.
+RowOutput screen_row_output();
 
 // After a GIF image: passes over what is left of its data (the rest of the
 // current sub-block and the sub-blocks up to the terminator) unless the
