@@ -74,8 +74,15 @@ void WindowHost::idle(pc::Idle) {
     handle_events(kIdleSleepMs);
 }
 
+// At the monitor's pace, and only when the picture changed (or the window
+// needs repainting), so a program waiting for a key costs next to nothing.
 void WindowHost::present_if_due() {
-    if (SDL_GetTicks64() - last_present_ms_ >= frame_interval_ms_) present();
+    if (SDL_GetTicks64() - last_present_ms_ < frame_interval_ms_) return;
+    pc::scanout(next_frame_);
+    last_present_ms_ = SDL_GetTicks64();
+    if (!repaint_ && next_frame_.width == frame_.width && next_frame_.rgb == frame_.rgb) return;
+    std::swap(frame_, next_frame_);
+    show_frame();
 }
 
 SDL_Rect WindowHost::frame_rect() const {
@@ -102,6 +109,11 @@ SDL_Rect WindowHost::frame_rect() const {
 
 void WindowHost::present() {
     pc::scanout(frame_);
+    show_frame();
+}
+
+void WindowHost::show_frame() {
+    repaint_ = false;
     if (!texture_ || texture_w_ != frame_.width || texture_h_ != frame_.height) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
@@ -161,7 +173,8 @@ void WindowHost::handle(const SDL_Event& e) {
             break;
         }
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) present();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                repaint_ = true;
             break;
         default: break;
     }
@@ -199,7 +212,7 @@ void WindowHost::mouse_moved(int wx, int wy) {
 void WindowHost::toggle_fullscreen() {
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    present();
+    repaint_ = true;
 }
 
 std::unique_ptr<pc::Host> make_window_host(const WindowOptions& options) {

@@ -41,13 +41,16 @@ private:
     void mouse_moved(int wx, int wy);
     void toggle_fullscreen();
     void present_if_due();
+    void show_frame();
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int texture_w_ = 0, texture_h_ = 0;
-    pc::Frame frame_;
+    pc::Frame frame_;       // on the screen
+    pc::Frame next_frame_;  // the latest scanout, compared with frame_
+    bool repaint_ = true;   // the window needs the picture again
     uint64_t start_ms_ = 0;
     uint64_t last_present_ms_ = 0;
     uint64_t last_poll_ms_ = 0;
