@@ -132,6 +132,21 @@ void scan_packed4(Frame& f, const Lut16& lut) {
 constexpr uint32_t expand5(uint32_t v) { return (v << 3) | (v >> 2); }
 constexpr uint32_t expand6(uint32_t v) { return (v << 2) | (v >> 4); }
 
+// Every 15- or 16-bit pixel word as RGB, built on first use.
+const std::vector<uint32_t>& word_lut(bool six_bit_green) {
+    auto make = [](bool g6) {
+        std::vector<uint32_t> lut(65536);
+        for (uint32_t w = 0; w < 65536; ++w) {
+            lut[w] = g6 ? rgb(expand5(w >> 11), expand6((w >> 5) & 63), expand5(w & 31))
+                        : rgb(expand5((w >> 10) & 31), expand5((w >> 5) & 31), expand5(w & 31));
+        }
+        return lut;
+    };
+    static const std::vector<uint32_t> lut15 = make(false);
+    static const std::vector<uint32_t> lut16 = make(true);
+    return six_bit_green ? lut16 : lut15;
+}
+
 }  // namespace
 
 void scanout(Frame& f) {
@@ -151,17 +166,11 @@ void scanout(Frame& f) {
         case Layout::Packed4: scan_packed4(f, sixteen); break;
         case Layout::Bits8: scan_linear<1>(f, [&dac](const uint8_t* p) { return dac[p[0]]; }); break;
         case Layout::Bits15:
-            scan_linear<2>(f, [](const uint8_t* p) {
-                uint32_t w = p[0] | (p[1] << 8);
-                return rgb(expand5((w >> 10) & 31), expand5((w >> 5) & 31), expand5(w & 31));
-            });
+        case Layout::Bits16: {
+            const uint32_t* words = word_lut(m.layout == Layout::Bits16).data();
+            scan_linear<2>(f, [words](const uint8_t* p) { return words[p[0] | (p[1] << 8)]; });
             break;
-        case Layout::Bits16:
-            scan_linear<2>(f, [](const uint8_t* p) {
-                uint32_t w = p[0] | (p[1] << 8);
-                return rgb(expand5(w >> 11), expand6((w >> 5) & 63), expand5(w & 31));
-            });
-            break;
+        }
         case Layout::Bits24:
             if (m.red_pos == 0) scan_linear<3>(f, [](const uint8_t* p) { return rgb(p[0], p[1], p[2]); });
             else scan_linear<3>(f, [](const uint8_t* p) { return rgb(p[2], p[1], p[0]); });
