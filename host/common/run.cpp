@@ -6,31 +6,17 @@
 #include "host/common/headless_host.h"
 #include "host/common/key_script.h"
 #include "host/common/signals.h"
+#include "host/common/snapshot.h"
 #include "pc/machine.h"
 #include "pc/services/console.h"
 #include "pc/services/dos.h"
 #include "pc/services/timer.h"
 #include "pc/video/board.h"
 
-// The snapshot writer belongs to the display side and may not be built yet.
-#if __has_include("host/common/snapshot.h")
-#include "host/common/snapshot.h"
-#define KAVO_HAVE_SNAPSHOT 1
-#endif
-
 namespace host {
 namespace {
 
-bool write_screen(const std::string& path, std::string& error) {
-#ifdef KAVO_HAVE_SNAPSHOT
-    if (write_snapshot(path)) return true;
-    error = "cannot write the picture of the screen";
-#else
-    (void)path;
-    error = "snapshots are not available in this build";
-#endif
-    return false;
-}
+bool write_screen(const std::string& path, std::string& error) { return write_snapshot(path, error); }
 
 int fail(const ProgramInfo& info, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());

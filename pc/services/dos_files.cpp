@@ -256,7 +256,6 @@ int16_t rename(const char* from, const char* to) {
 }
 
 int16_t get_attributes(const char* path, uint8_t& attr) {
-    DirRef dir;
     PathRef ref;
     Entry entry;
     int16_t err = lookup(path, ref, entry);

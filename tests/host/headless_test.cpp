@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/common/run.h"
+#include "pc/core/address_space.h"
 #include "pc/core/host.h"
 #include "pc/services/console.h"
 #include "pc/services/keyboard.h"
@@ -153,6 +154,30 @@ TEST_F(RunProgram, HelpVersionAndBadOptions) {
     EXPECT_EQ(run({"--board", "nosuchboard", "--headless"}), kHostErrorExit);
     EXPECT_EQ(run({"--keys", "{Nope}"}), kHostErrorExit);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("{Nope}"), std::string::npos);
+}
+
+// Writes a word on the text screen, then another after the first key.
+int text_program(int, char**) {
+    auto put = [](const char* text) {
+        for (uint32_t i = 0; text[i]; ++i) pc::write8(0xB8000 + 2 * i, static_cast<uint8_t>(text[i]));
+    };
+    put("FIRST");
+    pc::read_key();
+    put("AFTER");
+    pc::read_key();
+    return 0;
+}
+
+TEST_F(RunProgram, SnapshotsDuringTheRunAndAtTheEnd) {
+    std::string during = (tmp / "during.txt").string(), end = (tmp / "end.txt").string();
+    std::string keys = "{snap " + during + "}x";
+    const char* argv[] = {"kavo", "--keys", keys.c_str(), "--snapshot", end.c_str(), nullptr};
+    ::testing::internal::CaptureStderr();
+    int code = run_program(5, const_cast<char**>(argv), text_program, ProgramInfo{});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "input script ended\n");
+    EXPECT_EQ(code, kScriptEndedExit);
+    EXPECT_EQ(tmp.read("during.txt").substr(0, 5), "FIRST");
+    EXPECT_EQ(tmp.read("end.txt").substr(0, 5), "AFTER");
 }
 
 }  // namespace
