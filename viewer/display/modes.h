@@ -64,8 +64,6 @@ ModeStructures& mode_structures();
 // The block as the program file holds it (kModeStructuresSize bytes).
 std::span<const uint8_t, kModeStructuresSize> mode_structures_bytes();
 
-// The built-in contents (what the program file carries before configuring).
-ModeStructures builtin_mode_structures();
 
 // Which list an entry belongs to.
 enum class ModeListId : int16_t { List256 = 0, List16 = 1, ListHi = 2 };
@@ -83,7 +81,6 @@ struct ModeSelection {
     int16_t temporary_16_color = 0;  // automatic resolution fell back to 16 colours
     ModeEntry* current_entry = nullptr;  // the entry in use (for stepping)
     int16_t chipset_index = 0;       // position of chipset_name in the chip-set table
-    int16_t mouse_present = 0;       // a mouse driver answered (mouse ranges follow the mode)
     int16_t graphics_on = 0;         // the last mode set was a graphics mode
 };
 
@@ -95,8 +92,12 @@ void scan_mode_lists();
 
 // The entry for the picture whose size is in image_header: slide mode numbers
 // 1..10 (256 colours, VGA only) and 11..20 (16 colours), then automatic,
-// locked and normal resolution. Sets current_entry. Never null.
+// locked and normal resolution. Never null. The caller makes it current_entry
+// when it is to be used for stepping.
 ModeEntry* choose_mode(int16_t mode_number);
+
+// Ends a 16-colour fallback of automatic resolution: 256 colours again.
+void end_temporary_16_color();
 
 // Fills screen_mode and the surface globals from an entry and the picture size.
 void load_mode(const ModeEntry& entry);

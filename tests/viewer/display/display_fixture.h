@@ -1,0 +1,49 @@
+// Shared set-up for the display tests: every test starts from the built-in
+// mode block and fresh records, and puts them back afterwards.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "viewer/display/chipset.h"
+#include "viewer/display/font.h"
+#include "viewer/display/modes.h"
+#include "viewer/display/palette.h"
+#include "viewer/display/surface.h"
+#include "viewer/readers/show_file.h"
+#include "viewer/startup/settings.h"
+
+namespace kavo::test {
+
+// The block as the program carries it, taken before any test changes it.
+inline const ModeStructures& pristine_block() {
+    static const ModeStructures block = mode_structures();
+    return block;
+}
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pristine_block();
+        reset_records();
+    }
+    void TearDown() override {
+        mode_structures() = pristine_block();
+        reset_records();
+    }
+
+    static void reset_records() {
+        settings = ViewSettings{};
+        image_header = ImageHeader{};
+        screen_mode = ScreenMode{};
+        surface = SurfaceState{};
+        mode_selection = ModeSelection{};
+        palette_state = PaletteState{};
+        chipset_state = ChipsetState{};
+    }
+
+    static void picture(uint16_t width, uint16_t height) {
+        image_header.width = width;
+        image_header.height = height;
+    }
+};
+
+}  // namespace kavo::test

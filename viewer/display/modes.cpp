@@ -1,0 +1,266 @@
+// Mode selection: scanning the lists at start-up, choosing an entry for a
+// picture, loading it into ScreenMode, setting the mode and stepping.
+#include "viewer/display/modes.h"
+
+#include <algorithm>
+
+#include "pc/core/regs.h"
+#include "pc/services/mouse.h"
+#include "pc/video/bios.h"
+#include "viewer/display/chipset.h"
+#include "viewer/display/font.h"
+#include "viewer/display/surface.h"
+#include "viewer/menu/input.h"
+#include "viewer/readers/show_file.h"
+#include "viewer/startup/settings.h"
+
+namespace kavo {
+
+ModeSelection mode_selection;
+
+namespace {
+
+constexpr uint16_t kAdapter8514 = 8514;  // reg_ax value that selects the 8514/A
+constexpr uint16_t kTextMode = 3;
+constexpr uint16_t kBiosMode13 = 0x13;
+constexpr uint8_t kMaxBankCount = 128;   // largest power of two that bank_count holds
+
+ModeList& list_of(ModeListId id) {
+    ModeStructures& block = mode_structures();
+    switch (id) {
+        case ModeListId::List256: return block.list_256;
+        case ModeListId::List16: return block.list_16;
+        case ModeListId::ListHi: break;
+    }
+    return block.list_hi;
+}
+
+// Maxima and default index of one list. `tall` is set (never cleared) when an
+// entry is taller than `tall_above`; the default index follows the last
+// entry not taller than `default_up_to`.
+void scan_list(const ModeList& list, uint16_t tall_above, uint16_t default_up_to,
+               int16_t& tall, int16_t& default_index, uint16_t& max_height,
+               uint16_t& max_width) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ModeEntry& e = list[i];
+        if (e.height == 0) continue;
+        if (e.height > tall_above) tall = 1;
+        if (!settings.locked_resolution && e.height <= default_up_to)
+            default_index = static_cast<int16_t>(i);
+        if (e.height > max_height) {
+            max_height = e.height;
+            max_width = e.width;
+        }
+    }
+}
+
+// Automatic resolution: the first entry that holds the picture; the largest
+// used entry when none does.
+ModeEntry& smallest_holding(ModeList& list, uint16_t width, uint16_t height) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].width == 0) return list[i == 0 ? 0 : i - 1];
+        if (list[i].width >= width && list[i].height >= height) return list[i];
+    }
+    return list.back();
+}
+
+ModeEntry& locked_entry() {
+    ModeStructures& block = mode_structures();
+    auto index = [](int16_t i) { return static_cast<std::size_t>(std::clamp<int16_t>(i, 0, 9)); };
+    return settings.color256 ? block.list_256[index(settings.locked_index_256)]
+                             : block.list_16[index(settings.locked_index_16)];
+}
+
+void start_temporary_16_color() {
+    settings.color256 = 0;
+    mode_selection.temporary_16_color = 1;
+}
+
+struct PixelFormat {
+    uint8_t bits, bytes, component_bits;
+};
+
+PixelFormat pixel_format(uint8_t kind, bool packed) {
+    switch (kind) {
+        case 0: return {static_cast<uint8_t>(packed ? 4 : 1), 1, 2};
+        case 2: return {15, 2, 8};
+        case 3: return {16, 2, 8};
+        case 4: return {24, 3, 8};
+        case 5: return {32, 4, 8};
+        default: return {8, 1, 8};  // kind 1 (and any unknown kind) as 256 colours
+    }
+}
+
+uint16_t compute_line_limit(const ModeEntry& e, uint8_t bank_count) {
+    if (e.lines != 0) return e.lines;
+    if (e.bytes_per_line == 0) return 0;  // nothing can be drawn in such a mode
+    if (settings.color256) {
+        const uint32_t lines = (uint32_t{bank_count} * 65536u / e.bytes_per_line) * e.planes;
+        return static_cast<uint16_t>(lines);
+    }
+    if (e.width == 1024) return 768;
+    if (e.width == 1280) return 1024;
+    return static_cast<uint16_t>(std::min<uint32_t>(65536u / e.bytes_per_line, 0xFFFF));
+}
+
+void set_mouse_ranges() {
+    if (!input_state.mouse_present || surface.adapter_interface) return;
+    pc::mouse_set_x_range(0, static_cast<int16_t>(screen_mode.screen_width - 1));
+    pc::mouse_set_y_range(0, static_cast<int16_t>(screen_mode.screen_height - 1));
+}
+
+}  // namespace
+
+bool locate_entry(const ModeEntry* entry, ModeListId& list, int16_t& index) {
+    for (ModeListId id : {ModeListId::List256, ModeListId::List16, ModeListId::ListHi}) {
+        const ModeList& l = list_of(id);
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            if (&l[i] == entry) {
+                list = id;
+                index = static_cast<int16_t>(i);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void scan_mode_lists() {
+    ModeSelection& sel = mode_selection;
+    sel.max_height_256 = sel.max_width_256 = sel.max_height_16 = sel.max_width_16 = 0;
+    if (settings.vga_present && !settings.locked_resolution && settings.color256 == 0)
+        settings.color256 = 1;
+    const ModeStructures& block = mode_structures();
+    scan_list(block.list_256, 200, 480, surface.banking_enabled, settings.locked_index_256,
+              sel.max_height_256, sel.max_width_256);
+    scan_list(block.list_16, 350, 350, sel.tall_16, settings.locked_index_16,
+              sel.max_height_16, sel.max_width_16);
+}
+
+ModeEntry* choose_mode(int16_t mode_number) {
+    ModeStructures& block = mode_structures();
+    if (settings.vga_present && mode_number >= 1 && mode_number <= 10)
+        return &block.list_256[static_cast<std::size_t>(mode_number - 1)];
+    if (mode_number >= 11 && mode_number <= 20)
+        return &block.list_16[static_cast<std::size_t>(mode_number - 11)];
+
+    const uint16_t width = image_header.width;
+    const uint16_t height = image_header.height;
+    if (settings.auto_resolution) {
+        const ModeSelection& sel = mode_selection;
+        if (settings.color256 && height > sel.max_height_256 &&
+            sel.max_height_256 < sel.max_height_16)
+            start_temporary_16_color();
+        // An empty 256-colour list has nothing to offer: use the 16-colour
+        // list for this picture, as for a picture too tall for it.
+        if (settings.color256 && block.list_256[0].width == 0 && block.list_16[0].width != 0)
+            start_temporary_16_color();
+        return &smallest_holding(settings.color256 ? block.list_256 : block.list_16, width,
+                                 height);
+    }
+    if (settings.locked_resolution) return &locked_entry();
+    if (!settings.color256) return &locked_entry();
+    if (surface.banking_enabled && (width > 320 || height > 200)) return &locked_entry();
+    return &block.list_256[0];
+}
+
+void end_temporary_16_color() {
+    if (!mode_selection.temporary_16_color) return;
+    mode_selection.temporary_16_color = 0;
+    settings.color256 = 1;
+}
+
+void load_mode(const ModeEntry& entry) {
+    ScreenMode& m = screen_mode;
+    m.reg_ax = entry.reg_ax;
+    m.reg_bx = entry.reg_bx;
+    m.reg_cx = entry.reg_cx;
+    m.reg_dx = entry.reg_dx;
+    m.kind = entry.kind;
+    m.dac_palette = entry.dac_palette;
+    m.planes = entry.planes;
+    // A granularity of 0 (a bad configuration) counts as 64 KB.
+    m.granularity_factor = static_cast<uint8_t>(64 / (entry.granularity_kb ? entry.granularity_kb : 64));
+
+    m.screen_width = entry.width;
+    m.screen_height = entry.height;
+    // A 360-wide mode is taken as an unchained four-plane layout.
+    m.bytes_per_line = entry.width == 360 ? entry.bytes_per_line / 4 : entry.bytes_per_line;
+
+    const uint16_t banks = entry.banks ? entry.banks : mode_structures().board_banks;
+    m.bank_count = static_cast<uint8_t>(std::clamp<uint16_t>(banks, 1, kMaxBankCount));
+
+    m.line_limit = compute_line_limit(entry, m.bank_count);
+    surface.packed16 = entry.colors == 16 && entry.planes == 1;
+
+    const PixelFormat format = pixel_format(entry.kind, surface.packed16 != 0);
+    m.bits_per_pixel = format.bits;
+    m.bytes_per_pixel = format.bytes;
+    m.component_bits = format.component_bits;
+
+    const uint16_t width = image_header.width;
+    const uint16_t height = image_header.height;
+    m.shown_lines = std::min(m.line_limit, height);
+    m.visible_width = std::min(width, m.screen_width);
+    m.visible_height = std::min(height, m.screen_height);
+
+    const uint32_t spanned = uint32_t{std::max(m.screen_height, height)} * m.bytes_per_line;
+    surface.banks_needed = static_cast<int16_t>(spanned / 65536u + 1);
+
+    chipset_state.window_a = entry.window_a;
+    chipset_state.window_b = entry.window_b;
+}
+
+int16_t set_video_mode(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    // The 8514/A adapter interface is not part of this build: nothing is
+    // ever open, and asking for it reports the adapter missing.
+    surface.adapter_interface = 0;
+    if (ax == kAdapter8514) return NO_8514;
+
+    pc::Regs r;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    pc::int10(r);
+    after_mode_set(ax);
+
+    if (ax == kTextMode) {
+        mode_selection.graphics_on = 0;
+        screen_mode.screen_width = 640;
+        screen_mode.screen_height = 400;
+        screen_mode.bytes_per_line = 640;
+        screen_mode.bytes_per_pixel = 1;
+    } else {
+        mode_selection.graphics_on = 1;
+        if (settings.color256 && ax == kBiosMode13)
+            use_bios_font();
+        else
+            use_builtin_font();
+        surface.linear_screen =
+            (settings.color256 && !mode_selection.temporary_16_color) || surface.packed16;
+        if (settings.locked_index_256 > 0 || settings.locked_index_16 > 1) {
+            surface.bank_wanted = 0;
+            surface.bank_set = kBankUnknown;
+        } else {
+            surface.bank_set = 0;
+        }
+        surface.plane_state = 0;
+    }
+    set_mouse_ranges();
+    return 0;
+}
+
+ModeEntry* step_mode(int16_t direction) {
+    ModeListId id{};
+    int16_t index = 0;
+    if (!locate_entry(mode_selection.current_entry, id, index)) return nullptr;
+    const int next = index + (direction > 0 ? 1 : -1);
+    if (next < 0 || next >= static_cast<int>(kModeListLength)) return nullptr;
+    ModeEntry& entry = list_of(id)[static_cast<std::size_t>(next)];
+    if (entry.width == 0) return nullptr;
+    mode_selection.current_entry = &entry;
+    return &entry;
+}
+
+}  // namespace kavo
