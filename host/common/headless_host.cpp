@@ -14,6 +14,10 @@ constexpr uint64_t kTickMs = 55;  // one BIOS tick, rounded up
 // With the script used up, a program that only ever waits for time (a slide
 // show going round and round) is stopped after this much virtual time.
 constexpr uint64_t kTimeAfterScriptMs = 60ull * 60 * 1000;
+// A program that polls without ever idling (a delay loop reading only the
+// tick count) would wait forever on a clock that moves only while it idles:
+// after this many polls in a row the clock moves on by one tick.
+constexpr uint32_t kPollsPerTick = 1000000;
 
 }  // namespace
 
@@ -24,10 +28,15 @@ void HeadlessHost::start() { run_ahead(); }
 
 void HeadlessHost::busy() {
     if (take_break_request()) pc::raise_break();
+    if (++polls_ >= kPollsPerTick) {
+        polls_ = 0;
+        now_ms_ += kTickMs;
+    }
 }
 
 void HeadlessHost::idle(pc::Idle why) {
-    busy();
+    if (take_break_request()) pc::raise_break();
+    polls_ = 0;
     if (release_pending_) {
         // The second half of a click: the program sees the button go up.
         release_pending_ = false;

@@ -2,7 +2,9 @@
 //
 // Script steps are taken when the program idles. The clock moves only when
 // a {wait} step runs or the program waits for time with nothing left in the
-// script, so delays cost no real time and runs repeat exactly.
+// script, so delays cost no real time and runs repeat exactly. (A program
+// that polls a million times in a row without idling also moves it by a
+// tick, so that a delay loop which never idles still ends.)
 #pragma once
 #include <cstdint>
 #include <string>
@@ -42,6 +44,7 @@ private:
     uint64_t now_ms_ = 0;
     bool release_pending_ = false;
     uint64_t ended_at_ms_ = 0;  // virtual time when the script ran out
+    uint32_t polls_ = 0;        // busy() calls since the last idle
 };
 
 }  // namespace host

@@ -101,6 +101,16 @@ TEST(HeadlessHost, WithoutAScriptTimePassesAndAKeyWaitEnds) {
     pc::set_host(nullptr);
 }
 
+TEST(HeadlessHost, ADelayLoopThatNeverIdlesStillEnds) {
+    HeadlessHost headless({}, nullptr);
+    pc::set_host(&headless);
+    pc::set_clock_origin(0);
+    uint32_t start = pc::ticks();
+    while (pc::ticks() - start < 2) pc::key_available();
+    EXPECT_EQ(pc::ticks() - start, 2u);
+    pc::set_host(nullptr);
+}
+
 // ---- run_program ----
 
 std::vector<std::string> g_args;
