@@ -68,7 +68,6 @@ struct FindData {
     char search_pattern[11] = {};    // FCB form: 8 name + 3 extension, '?' wildcards
     char search_dir[68] = {};        // directory searched, "\" + components, no drive
     uint32_t search_index = 0;       // next entry of the directory listing
-    uint32_t search_serial = 0;      // which cached listing it refers to
     // The found entry.
     uint8_t attr = 0;
     uint16_t time = 0;               // hours << 11 | minutes << 5 | seconds / 2

@@ -37,7 +37,6 @@ struct CachedListing {
 };
 
 std::map<std::string, CachedListing> g_listings;
-uint32_t g_serial = 0;
 
 bool within(const fs::path& root, const fs::path& p) {
     auto [root_end, p_end] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
@@ -108,7 +107,6 @@ bool read_listing(const DirRef& dir, Listing& out) {
         e.hidden = names[i].front() == '.';
         out.entries.push_back(std::move(e));
     }
-    out.serial = ++g_serial;
     return true;
 }
 

@@ -39,11 +39,10 @@ struct Entry {
 
 // The entries of a host directory that DOS may see: regular files and
 // directories, and links whose target is one of those inside the drive's
-// tree. "." and ".." come first outside the root. `serial` changes whenever
-// the listing is read again.
+// tree, in byte order of the host names. "." and ".." come first outside
+// the root.
 struct Listing {
     std::vector<Entry> entries;
-    uint32_t serial = 0;
 };
 
 // The longest DOS path of a directory, "\" and components (as DOS limits it).

@@ -15,15 +15,13 @@ constexpr uint8_t kSpecialBits = kHidden | kSystem | kDirectory;
 
 // Fills `found` with the next entry from search_index on that matches the
 // pattern and whose hidden, system and directory bits are all asked for.
+// When the directory changed since the last call, the search goes on from
+// the same position in the new listing.
 int16_t continue_search(const DirRef& dir, FindData& found) {
     const Listing* listing = list_directory(dir);
     if (!listing) return kPathNotFound;
     Fcb pattern{};
     std::copy(std::begin(found.search_pattern), std::end(found.search_pattern), pattern.begin());
-    if (found.search_serial != listing->serial) {
-        // The directory changed since the last call; go on from the same place.
-        found.search_serial = listing->serial;
-    }
     const auto& entries = listing->entries;
     while (found.search_index < entries.size()) {
         const Entry entry = entries[found.search_index++];
