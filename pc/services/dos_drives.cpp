@@ -33,10 +33,24 @@ struct DirStamp {
 
 struct CachedListing {
     DirStamp stamp;
+    bool settled = false;  // read well after the directory's last change
     Listing listing;
 };
 
 std::map<std::string, CachedListing> g_listings;
+
+// Directory times come from a coarse clock: a change made soon after a
+// listing was read may leave them as they were. A listing is kept only when
+// it was read well after the last change (the check "racy git" makes).
+constexpr int64_t kSettleNs = 100'000'000;
+
+int64_t ns_of(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+bool settled_since(const DirStamp& stamp) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return ns_of(now) - std::max(ns_of(stamp.mtime), ns_of(stamp.ctime)) > kSettleNs;
+}
 
 bool within(const fs::path& root, const fs::path& p) {
     auto [root_end, p_end] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
@@ -200,9 +214,9 @@ const Listing* list_directory(const DirRef& dir) {
     // subdirectory with "." and "..": the key tells the two apart.
     std::string key = std::to_string(dir.drive) + (dir.root() ? "R" : "S") + dir.host.string();
     auto it = g_listings.find(key);
-    if (it != g_listings.end() && it->second.stamp == stamp) return &it->second.listing;
+    if (it != g_listings.end() && it->second.settled && it->second.stamp == stamp) return &it->second.listing;
     if (g_listings.size() >= kMaxCachedListings) g_listings.clear();
-    CachedListing fresh{stamp, {}};
+    CachedListing fresh{stamp, settled_since(stamp), {}};
     if (!read_listing(dir, fresh.listing)) return nullptr;
     return &(g_listings[key] = std::move(fresh)).listing;
 }

@@ -122,6 +122,14 @@ TEST_F(DosTest, SearchGivesSizeDateAndErrors) {
     EXPECT_STREQ(f.name, copy.name);
 }
 
+TEST_F(DosTest, ChangesMadeOnTheHostAreSeenAtOnce) {
+    tmp.write("c/ONE.GIF", "1");
+    EXPECT_EQ(search("*.GIF", 0), std::set<std::string>{"ONE.GIF"});
+    tmp.write("c/TWO.GIF", "2");
+    fs::remove(tmp / "c/ONE.GIF");
+    EXPECT_EQ(search("*.GIF", 0), std::set<std::string>{"TWO.GIF"});
+}
+
 TEST_F(DosTest, AliasesAndCaseOpenTheRightFile) {
     make_tree(tmp);
     EXPECT_EQ(read_all("LONGPI~1.GIF"), "first long");
