@@ -90,8 +90,10 @@ int run_program(int argc, char** argv, ProgramMain program, const ProgramInfo& i
         if (!host) return fail(info, error + " (--headless runs without a window)");
     }
     pc::set_host(host.get());
-    if (!headless) pc::set_clock_origin(pc::ticks_of_local_time());
-    install_break_signal();
+    // A window gets Ctrl-C from SDL, as a quit event (a break); headless runs
+    // take it from the terminal themselves.
+    if (headless) install_break_signal();
+    else pc::set_clock_origin(pc::ticks_of_local_time());
 
     ProgramArgs args(options.program_args);
     int code = 0;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "host/common/run.h"
+#include "host/common/signals.h"
+#include "pc/services/break.h"
 #include "pc/core/address_space.h"
 #include "pc/core/host.h"
 #include "pc/services/console.h"
@@ -108,6 +111,23 @@ TEST(HeadlessHost, ADelayLoopThatNeverIdlesStillEnds) {
     uint32_t start = pc::ticks();
     while (pc::ticks() - start < 2) pc::key_available();
     EXPECT_EQ(pc::ticks() - start, 2u);
+    pc::set_host(nullptr);
+}
+
+int g_breaks = 0;
+void count_break() { ++g_breaks; }
+
+TEST(HeadlessHost, CtrlCInTheTerminalIsABreak) {
+    HeadlessHost headless({}, nullptr);
+    pc::set_host(&headless);
+    pc::BreakHandler old = pc::set_break_handler(count_break);
+    install_break_signal();
+    std::raise(SIGINT);
+    pc::key_available();
+    pc::key_available();
+    EXPECT_EQ(g_breaks, 1);
+    remove_break_signal();
+    pc::set_break_handler(old);
     pc::set_host(nullptr);
 }
 
