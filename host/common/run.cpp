@@ -1,6 +1,7 @@
 #include "host/common/run.h"
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "host/common/headless_host.h"
@@ -102,6 +103,11 @@ int run_program(int argc, char** argv, ProgramMain program, const ProgramInfo& i
         code = run_guarded(program, args);
     } catch (const pc::ProgramExit& e) {
         code = e.code;  // a break raised before the program began
+    } catch (const std::exception& e) {
+        // Outside the program's model (the host ran out of memory, the
+        // window failed): said plainly, and the screen is still written.
+        std::fprintf(stderr, "%s: %s\n", info.name, e.what());
+        code = kHostErrorExit;
     }
     pc::console_flush();
     if (!options.snapshot.empty() && !write_screen(options.snapshot, error))

@@ -10,7 +10,8 @@
 
 namespace host {
 
-// Exit code when the host cannot start (bad option, unknown board, no window).
+// Exit code when the host cannot start (bad option, unknown board, no
+// window) or fails during the run.
 constexpr int kHostErrorExit = 124;
 
 // Opens the window host; nullptr with a message when it cannot.
