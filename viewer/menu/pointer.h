@@ -56,11 +56,28 @@ void pointer_ignore(int16_t x, int16_t y);
 // the raw x, y and buttons in input_state. 0 without a mouse.
 uint16_t mouse_read();
 
+// Pixel rows of a mouse cell: 16, or 8 with a picture in BIOS mode 0x13.
+int16_t mouse_cell_height();
+
 // Moves the mouse to the top right cell (x 633, y 2).
 void mouse_park();
 
 void pointer_on();
 void pointer_off();
+
+// Hides the pointer for the life of the guard when it is shown, and shows it
+// again afterwards; inside an outer pointer_off it does nothing, so nested
+// screen writes keep the outer bracket.
+class PointerHidden {
+public:
+    PointerHidden();
+    ~PointerHidden();
+    PointerHidden(const PointerHidden&) = delete;
+    PointerHidden& operator=(const PointerHidden&) = delete;
+
+private:
+    bool was_enabled_;
+};
 
 // The movement handler: erases the pointer at its old place and draws it at
 // (x, y) unless told otherwise by the flags.

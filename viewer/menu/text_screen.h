@@ -43,7 +43,7 @@ void repeat_char(char ch, uint8_t colour, int16_t count);
 // not fit. Returns dest.data().
 char* build_string(std::span<char> dest, std::initializer_list<std::string_view> parts);
 
-// Concatenates `parts` (at most 80 characters) and writes them to the console
+// Concatenates `parts` (at most 79 characters) and writes them to the console
 // followed by carriage return and line feed.
 void print_line(std::initializer_list<std::string_view> parts);
 

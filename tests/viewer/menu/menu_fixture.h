@@ -1,0 +1,113 @@
+// Shared set-up for the input and text-screen tests: a booted virtual PC with
+// a mouse, fresh input records, and a host that runs a script of actions
+// whenever the program waits (and ends the program when the script is out,
+// so that a test never hangs).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/core/host.h"
+#include "pc/machine.h"
+#include "pc/services/keyboard.h"
+#include "pc/services/mouse.h"
+#include "viewer/display/modes.h"
+#include "viewer/display/surface.h"
+#include "viewer/menu/input.h"
+#include "viewer/menu/pointer.h"
+#include "viewer/readers/show_file.h"
+#include "viewer/startup/settings.h"
+
+namespace kavo::test {
+
+constexpr int kScriptOut = 99;  // exit code when a test's script runs out
+
+class ScriptHost final : public pc::Host {
+public:
+    std::vector<std::function<void()>> steps;
+    std::size_t next = 0;
+    int idles = 0;
+
+    void idle(pc::Idle) override {
+        ++idles;
+        now_ += 55;
+        if (next >= steps.size()) pc::terminate(kScriptOut);
+        steps[next++]();
+    }
+    uint64_t now_ms() override { return now_; }
+
+private:
+    uint64_t now_ = 0;
+};
+
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const ModeStructures block = mode_structures();
+        pristine_ = &block;
+        const std::filesystem::path dir =
+            std::filesystem::path(KAVO_BINARY_DIR) / "test-menu-drive";
+        std::filesystem::create_directories(dir);
+        pc::MachineConfig config;
+        config.start_dir = dir;
+        config.data_dir = dir;
+        config.mouse = true;
+        config.board = board();
+        std::string error;
+        ASSERT_TRUE(pc::boot(config, error)) << error;
+        pc::set_host(&host_);
+        reset_records();
+        mouse_reset();
+        text_mouse_ranges();
+    }
+
+    void TearDown() override {
+        pc::set_host(nullptr);
+        mode_structures() = *pristine_;
+        reset_records();
+    }
+
+    // The board profile the machine boots with.
+    virtual const char* board() const { return "default"; }
+
+    static void reset_records() {
+        settings = ViewSettings{};
+        screen_mode = ScreenMode{};
+        image_header = ImageHeader{};
+        surface = SurfaceState{};
+        mode_selection = ModeSelection{};
+        input_state = InputState{};
+        screen_context = ScreenContext{};
+        pointer = PointerState{};
+    }
+
+    // The ranges the text-mode set gives the driver: 640 by 400.
+    static void text_mouse_ranges() {
+        pc::mouse_set_x_range(0, 639);
+        pc::mouse_set_y_range(0, 399);
+    }
+
+    // Puts the mouse on text cell (col, row) of a 16-pixel-high cell grid and
+    // sets the buttons.
+    static void click_cell(int col, int row, int buttons, int cell_height = 16) {
+        pc::mouse_host_move(col * 8 + 3, row * cell_height + cell_height / 2);
+        pc::mouse_host_buttons(buttons);
+    }
+
+    // Lets go of the buttons and lets get_input see it (which clears the
+    // click latch, so that the next press is a new click).
+    static void release() {
+        pc::mouse_host_buttons(0);
+        EXPECT_EQ(get_input(INPUT_POLL), 0);
+    }
+
+    static void type(uint8_t ascii, uint8_t scan = 0) { ASSERT_TRUE(pc::type_key(ascii, scan)); }
+
+    ScriptHost host_;
+    const ModeStructures* pristine_ = nullptr;
+};
+
+}  // namespace kavo::test
