@@ -114,6 +114,12 @@ void set_current_drive(uint8_t drive);  // ignored for a letter that is no drive
 // and gives 21.
 int16_t current_directory(uint8_t drive, char (&out)[64]);
 
+// The full form of a path, as DOS function 60h gives it: drive, the
+// directories from the root and the name in upper-case 8.3 form
+// ("c:pics\..\cat.gif" -> "C:\CAT.GIF"). Two paths name the same file when
+// their full forms are equal. 3, 15 or 21 when the directory is not there.
+int16_t full_path(const char* path, std::string& out);
+
 // The program's own path as DOS hands it over: "Z:\KAVO.EXE".
 std::string program_path();
 

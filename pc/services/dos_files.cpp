@@ -332,6 +332,21 @@ int16_t current_directory(uint8_t drive, char (&out)[64]) {
     return kOk;
 }
 
+int16_t full_path(const char* path, std::string& out) {
+    PathRef ref;
+    if (int16_t err = resolve_parent(path, ref)) return err;
+    Fcb fcb{};
+    if (ref.last == "." || ref.last == "..") {
+        if (ref.last == ".." && !ref.dir.dos.empty()) ref.dir.dos.pop_back();
+        ref.last.clear();
+    } else if (!ref.last.empty() && !to_fcb(ref.last, fcb, true)) {
+        return kFileNotFound;
+    }
+    out = std::string(1, static_cast<char>('A' + ref.dir.drive)) + ":" + dos_path(ref.dir);
+    if (!ref.last.empty()) out += (ref.dir.root() ? "" : "\\") + fcb_to_name(fcb);
+    return kOk;
+}
+
 std::string program_path() { return "Z:\\KAVO.EXE"; }
 
 bool mount(char letter, const fs::path& dir) {

@@ -156,6 +156,31 @@ TEST_F(DosTest, DotDotNeverLeavesTheRoot) {
     EXPECT_EQ(read_all("\\..\\..\\outside\\secret.txt"), "<not opened>");
 }
 
+TEST_F(DosTest, FullPathsNameEachFileOneWay) {
+    make_tree(tmp);
+    ASSERT_EQ(change_directory("SUB"), kOk);
+    struct Case {
+        const char* path;
+        const char* full;
+    } cases[] = {
+        {"inner.gif", "C:\\SUB\\INNER.GIF"},
+        {"..\\sub\\.\\Inner.Gif", "C:\\SUB\\INNER.GIF"},
+        {"c:\\..\\cat.gif", "C:\\CAT.GIF"},
+        {"..", "C:\\"},
+        {"C:", "C:\\SUB"},
+        {"z:longfilename.jpeg", "Z:\\LONGFILE.JPE"},
+        {"*.*", "C:\\SUB\\????????.???"},
+    };
+    for (const Case& c : cases) {
+        std::string full;
+        EXPECT_EQ(full_path(c.path, full), kOk) << c.path;
+        EXPECT_EQ(full, c.full) << c.path;
+    }
+    std::string full;
+    EXPECT_EQ(full_path("NODIR\\X.GIF", full), kPathNotFound);
+    EXPECT_EQ(full_path("Q:X.GIF", full), kInvalidDrive);
+}
+
 TEST_F(DosTest, FilesWriteSeekReadAndTruncate) {
     uint16_t h = 0, n = 0;
     uint32_t pos = 0;
