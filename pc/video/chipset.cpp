@@ -84,11 +84,13 @@ void et4000_set_window(int window, uint32_t base) {
     else et4000_apply_segment(static_cast<uint8_t>((g_segment_select & 0x0F) | (bank << 4)));
 }
 
+constexpr std::array<uint16_t, 1> kEt4000StatePorts{kEt4000SegmentSelect};
+
 constexpr std::array kChipSets{
     ChipSet{ChipKind::Generic, "GENERIC", {}, generic_write_port, generic_read_port, generic_start_high,
-            nullptr, generic_set_window},
+            nullptr, generic_set_window, {}},
     ChipSet{ChipKind::Tseng4000, "TS4000", kEt4000Registers, et4000_write_port, et4000_read_port,
-            et4000_start_high, et4000_configure, et4000_set_window},
+            et4000_start_high, et4000_configure, et4000_set_window, kEt4000StatePorts},
 };
 
 }  // namespace

@@ -36,6 +36,9 @@ struct ChipSet {
     // A VESA window now shows display memory from `base` (bytes, a multiple
     // of 64 KB for chips with 64 KB banks): program the bank registers.
     void (*set_window)(int window, uint32_t base);
+    // Chip ports whose value belongs to the saved display state; restoring
+    // writes them back (after the registers) through write_port.
+    std::span<const uint16_t> state_ports;
 };
 
 const ChipSet& chipset_for(ChipKind kind);
