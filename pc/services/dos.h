@@ -120,6 +120,10 @@ int16_t current_directory(uint8_t drive, char (&out)[64]);
 // their full forms are equal. 3, 15 or 21 when the directory is not there.
 int16_t full_path(const char* path, std::string& out);
 
+// True when both paths name existing files or directories that are one and
+// the same on the host (also through a link or another drive's mapping).
+bool same_file(const char* a, const char* b);
+
 // The program's own path as DOS hands it over: "Z:\KAVO.EXE".
 std::string program_path();
 

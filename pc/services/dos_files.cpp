@@ -347,6 +347,24 @@ int16_t full_path(const char* path, std::string& out) {
     return kOk;
 }
 
+namespace {
+
+bool host_status(const char* path, struct stat& st) {
+    PathRef ref;
+    Entry entry;
+    if (lookup(path, ref, entry) != kOk) return false;
+    fs::path host = entry.host.empty() ? ref.dir.host : host_path(ref, entry);
+    if (entry.host.empty() && ref.last == ".." && !ref.dir.root()) host = host.parent_path();
+    return ::stat(host.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool same_file(const char* a, const char* b) {
+    struct stat sa {}, sb {};
+    return host_status(a, sa) && host_status(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::string program_path() { return "Z:\\KAVO.EXE"; }
 
 bool mount(char letter, const fs::path& dir) {

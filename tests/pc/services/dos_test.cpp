@@ -178,6 +178,11 @@ TEST_F(DosTest, FullPathsNameEachFileOneWay) {
     }
     std::string full;
     EXPECT_EQ(full_path("NODIR\\X.GIF", full), kPathNotFound);
+    // A link inside the tree has a full path of its own but is the same file.
+    EXPECT_TRUE(same_file("\\INSIDE.GIF", "..\\CAT.GIF"));
+    EXPECT_TRUE(same_file("INNER.GIF", "C:\\SUB\\INNER.GIF"));
+    EXPECT_FALSE(same_file("INNER.GIF", "\\CAT.GIF"));
+    EXPECT_FALSE(same_file("INNER.GIF", "NEW.GIF"));
     EXPECT_EQ(full_path("Q:X.GIF", full), kInvalidDrive);
 }
 
