@@ -1,8 +1,416 @@
 #include "viewer/readers/show_file.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "pc/services/dos.h"
+#include "viewer/display/font.h"
+#include "viewer/display/modes.h"
+#include "viewer/display/palette.h"
+#include "viewer/display/surface.h"
+#include "viewer/readers/gif.h"
+#include "viewer/menu/pointer.h"
+#include "viewer/menu/text_screen.h"
+#include "viewer/startup/command_line.h"
+#include "viewer/startup/settings.h"
+#include "viewer/startup/startup_checks.h"
+
 namespace kavo {
 
 ImageHeader image_header;
 WorkAreas work_areas;
+int16_t targa_expansion_running = 0;
+
+int16_t reader_not_built(int16_t, uint16_t, int16_t) { return NOT_VALID; }
+
+// Entries 8 (IFF) and 9 (FRA) only select another entry's reader.
+std::array<ReaderEntry, READER_COUNT> reader_table = {{
+    {{'G', 'I', 'F', 0}, 0, read_gif},
+    {{'P', 'I', 'C', 0}, 1, reader_not_built},
+    {{'C', 'U', 'T', 0}, 2, reader_not_built},
+    {{'P', 'C', 'X', 0}, 3, reader_not_built},
+    {{'S', 'C', 'x', 0}, 4, reader_not_built},
+    {{'L', 'B', 'M', 0}, 5, reader_not_built},
+    {{'M', 'A', 'C', 0}, 6, reader_not_built},
+    {{'T', 'G', 'A', 0}, 7, reader_not_built},
+    {{'I', 'F', 'F', 0}, 5, nullptr},
+    {{'F', 'R', 'A', 0}, 0, nullptr},
+    {{'B', 'I', 'F', 0}, 10, reader_not_built},
+    {{'B', 'M', 'P', 0}, 11, reader_not_built},
+    {{'T', 'I', 'F', 0}, 12, reader_not_built},
+    {{'H', 'R', 'Z', 0}, 13, reader_not_built},
+}};
+
+namespace {
+
+// The name without its drive and directory.
+std::string_view base_name(std::string_view name) {
+    const std::size_t cut = name.find_last_of("\\:");
+    return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+int16_t call_reader(int16_t phase, uint16_t dest_segment, int16_t buffered) {
+    const ReadPicture reader = reader_table[image_header.reader_index].read_picture;
+    return reader ? reader(phase, dest_segment, buffered) : NOT_VALID;
+}
+
+bool reserve(std::vector<uint8_t>& area, std::size_t bytes) {
+    if (!area.empty()) return true;
+    if (!pc::dos::near_reserve(bytes)) return false;
+    area.assign(bytes, 0);
+    return true;
+}
+
+void give_back(std::vector<uint8_t>& area) {
+    if (area.empty()) return;
+    pc::dos::near_release(area.size());
+    area.clear();
+    area.shrink_to_fit();
+}
+
+void free_block(uint16_t& segment) {
+    if (segment != 0 && segment != kWindowSegment) pc::dos::release(segment);
+    segment = 0;
+}
+
+bool sixteen_colors() { return settings.color256 == 0 || mode_selection.temporary_16_color; }
+
+// The margin that centres `picture` pixels on `screen` pixels; unchanged when
+// they are equal.
+int16_t centred(int16_t current, uint16_t screen, uint16_t picture) {
+    if (picture < screen) return static_cast<int16_t>((screen - picture) / 2);
+    if (picture > screen) return 0;
+    return current;
+}
+
+// Shows the picture buffer on the screen (how = 2).
+int16_t show_picture_buffer(const char* name) {
+    surface.buffered = 0;
+    const int16_t set = set_video_mode(screen_mode.reg_ax, screen_mode.reg_bx,
+                                       screen_mode.reg_cx, screen_mode.reg_dx);
+    if (set < 0) return set;
+    if (image_header.load_palette_early) load_palette();
+    if (!settings.slide_show && !settings.no_file_name) show_file_name(name);
+    if (work_areas.picture_buffer_segment == 0) return 0;
+    const auto x = static_cast<uint16_t>(settings.left_margin);
+    const auto y = static_cast<uint16_t>(settings.top_margin);
+    const uint16_t w = screen_mode.visible_width;
+    const uint16_t h = screen_mode.visible_height;
+    if (w == 0 || h == 0) return 0;
+    if (surface.linear_screen) {
+        blit_from_memory_linear(work_areas.picture_buffer_segment, 0, x, y,
+                                static_cast<uint16_t>(x + w - 1), static_cast<uint16_t>(y + h - 1),
+                                surface.packed16);
+    } else {
+        blit_from_memory_planar(work_areas.picture_buffer_segment, 0, x, y, w, h);
+    }
+    return 0;
+}
+
+// Picture buffer for the preload (how = 1): one byte a pixel of the
+// visible area, in DOS paragraph memory.
+int16_t take_picture_buffer() {
+    free_block(work_areas.picture_buffer_segment);
+    const uint32_t size =
+        static_cast<uint32_t>(screen_mode.visible_width) * screen_mode.visible_height + 16;
+    const uint32_t paragraphs = (size + 15) / 16;
+    if (paragraphs > pc::dos::largest_free()) return NO_MEMORY;
+    uint16_t segment = 0, largest = 0;
+    if (pc::dos::allocate(static_cast<uint16_t>(paragraphs), segment, largest) != 0) {
+        return NO_MEMORY;
+    }
+    work_areas.picture_buffer_segment = segment;
+    work_areas.picture_buffer_size = size;
+    surface.dest_segment = segment;
+    surface.buffered = 1;
+    return 0;
+}
+
+// Doubling, mode set and margins before the picture is decoded.
+int16_t place_picture() {
+    const uint16_t sw = screen_mode.screen_width;
+    const uint16_t sh = screen_mode.screen_height;
+    const bool sixteen = sixteen_colors();
+    if ((sixteen && image_header.height > sh / 2) || image_header.width > sw / 2 ||
+        surface.buffered) {
+        settings.double_size = 0;
+    }
+    if (image_header.first_image && settings.double_size) {
+        image_header.width = static_cast<uint16_t>(image_header.width * 2);
+        screen_mode.visible_width = static_cast<uint16_t>(screen_mode.visible_width * 2);
+        if (sixteen) image_header.height = static_cast<uint16_t>(image_header.height * 2);
+    }
+    if (!targa_expansion_running) {
+        if (!surface.buffered && !settings.screen_restored) {
+            const int16_t set = set_video_mode(screen_mode.reg_ax, screen_mode.reg_bx,
+                                               screen_mode.reg_cx, screen_mode.reg_dx);
+            if (set < 0) return set;
+        } else {
+            screen_mode.line_limit = std::min(screen_mode.line_limit, sh);
+        }
+    }
+    if (!settings.left_margin_given) {
+        settings.left_margin = centred(settings.left_margin, sw, image_header.width);
+    }
+    if (!settings.top_margin_given) {
+        settings.top_margin = centred(settings.top_margin, sh, image_header.height);
+    }
+    if (settings.double_size) {
+        settings.left_margin = static_cast<int16_t>(settings.left_margin / 2);
+        if (sixteen) settings.top_margin = static_cast<int16_t>(settings.top_margin / 2);
+    }
+    if (sixteen) settings.left_margin = static_cast<int16_t>(settings.left_margin - settings.left_margin % 8);
+    if (!surface.buffered) {
+        image_header.origin_x = static_cast<uint16_t>(settings.left_margin);
+        image_header.origin_y = static_cast<uint16_t>(settings.top_margin);
+    }
+    screen_mode.left = settings.left_margin;
+    screen_mode.top = settings.top_margin;
+    return 0;
+}
+
+// Everything between the opened file and the decode. Returns the status;
+// `decode` is set when phase 1 should run.
+int16_t set_up_picture(int16_t how, int16_t mode_number, bool& decode) {
+    decode = false;
+    int16_t status = call_reader(0, 0, 0);
+    if (status < 0) return status;
+
+    // The GIF reader decodes through the LZW work area.
+    if (image_header.reader_index == GIF_READER && !reserve(work_areas.lzw_work, LZW_WORK_SIZE)) {
+        return NO_MEMORY;
+    }
+
+    ModeEntry* const stepping_from = mode_selection.current_entry;
+    ModeEntry* entry = choose_mode(mode_number);
+    mode_selection.current_entry = how < 4 ? entry : stepping_from;
+    if (entry->colors == 16 && entry->planes == 1 && image_header.needs_planar) {
+        return MODE_NOT_SUPPORTED;
+    }
+
+    if (!settings.screen_restored && !targa_expansion_running) {
+        load_mode(*entry);
+        status = static_cast<int16_t>(build_palette(image_header.file_palette,
+                                                    image_header.color_count,
+                                                    image_header.palette_source));
+        palette_state.current_palette = image_header.file_palette;
+    } else {
+        image_header.color_count = build_palette(image_header.file_palette,
+                                                 image_header.color_count, kPaletteMerge);
+        status = static_cast<int16_t>(image_header.color_count);
+    }
+    if (how == 3 || status < 0) return status;
+
+    const std::size_t available = pc::dos::near_available();
+    if (available <= 5000) return NO_MEMORY;
+    if (!reserve(work_areas.decode_buffer, std::min<std::size_t>(available - 5000, 32767))) {
+        return NO_MEMORY;
+    }
+    surface.dest_segment = kWindowSegment;
+
+    if (how == 1) {
+        if (const int16_t taken = take_picture_buffer(); taken < 0) return taken;
+    } else if (how == 4 || how == 5) {
+        ModeEntry* next = step_mode(how == 4 ? 1 : -1);
+        if (next == nullptr) return 0;  // no larger (smaller) mode: nothing is shown
+        load_mode(*next);
+    }
+    if (const int16_t placed = place_picture(); placed < 0) return placed;
+    decode = true;
+    return 0;
+}
+
+}  // namespace
+
+void choose_reader(const char* name) {
+    const std::string_view base = base_name(name ? name : "");
+    const std::size_t dot = base.rfind('.');
+    image_header.extension.fill('\0');
+    if (dot == std::string_view::npos || base.size() - dot - 1 > 3) return;
+    const std::string ext = upper(base.substr(dot + 1));
+    std::copy(ext.begin(), ext.end(), image_header.extension.begin());
+    if (ext.size() < 2) return;
+    for (const ReaderEntry& entry : reader_table) {
+        if (entry.extension[0] == ext[0] && entry.extension[1] == ext[1]) {
+            image_header.reader_index = entry.sets_index;
+            return;
+        }
+    }
+}
+
+void release_resources(uint16_t flags) {
+    if (flags & RELEASE_DECODE_BUFFER) give_back(work_areas.decode_buffer);
+    if (flags & RELEASE_LZW_WORK) give_back(work_areas.lzw_work);
+    if (flags & RELEASE_COMMENT) give_back(work_areas.comment_buffer);
+    if (flags & RELEASE_FAR_BLOCK) free_block(work_areas.far_block_segment);
+    if ((flags & (RELEASE_FILE | RELEASE_FILE_TOO)) && image_header.file_handle != NO_FILE) {
+        pc::dos::close(static_cast<uint16_t>(image_header.file_handle));
+        image_header.file_handle = NO_FILE;
+    }
+    if (flags & RELEASE_PICTURE_BUFFER) {
+        free_block(work_areas.picture_buffer_segment);
+        work_areas.picture_buffer_size = 0;
+        free_block(work_areas.saved_area_segment);
+    }
+}
+
+int16_t show_file(const char* name, int16_t how, int16_t mode_number) {
+    surface.bank_wanted = 0;
+    surface.bank_set = 0;
+    surface.buffered = 0;
+    pointer_off();
+
+    const int16_t saved_256 = settings.locked_index_256;
+    const int16_t saved_16 = settings.locked_index_16;
+    const int16_t saved_left = settings.left_margin;
+    const int16_t saved_top = settings.top_margin;
+    int16_t status = 0;
+
+    if (how == 2) {
+        status = show_picture_buffer(name);
+    } else {
+        release_resources(RELEASE_DECODE_BUFFER | RELEASE_LZW_WORK | RELEASE_COMMENT);
+        image_header.origin_x = image_header.origin_y = 0;
+        surface.overlay_mode = 0;
+        if (!settings.left_margin_given) settings.left_margin = 0;
+        if (!settings.top_margin_given) settings.top_margin = 0;
+
+        image_header.map_count = 0;
+        image_header.palette_source = 0;
+        image_header.needs_planar = 0;
+        image_header.mac_header = 0;
+        image_header.load_palette_early = 1;
+        if (!settings.screen_restored) image_header.first_image = 1;
+        end_temporary_16_color();
+        set_plane_mode(0);
+        if (settings.color256 || settings.locked_index_16) screen_mode.dac_palette = 1;
+
+        uint16_t handle = 0;
+        if (!set_text(settings.file_spec, name ? name : "") ||
+            (choose_reader(name), pc::dos::open(name, pc::dos::kOpenRead, handle) != 0)) {
+            return CANT_OPEN;
+        }
+        image_header.file_handle = static_cast<int16_t>(handle);
+
+        bool decode = false;
+        status = set_up_picture(how, mode_number, decode);
+        if (decode) {
+            status = call_reader(1, surface.dest_segment, surface.buffered);
+            set_plane_mode(0);
+        }
+    }
+
+    release_resources(RELEASE_DECODE_BUFFER | RELEASE_LZW_WORK | RELEASE_FILE);
+    if (how == 2 || status != 0) {
+        release_resources(RELEASE_DECODE_BUFFER | RELEASE_LZW_WORK | RELEASE_COMMENT |
+                          RELEASE_FILE | RELEASE_PICTURE_BUFFER);
+    }
+    if (how != 1) {
+        settings.locked_index_256 = saved_256;
+        settings.locked_index_16 = saved_16;
+    }
+    if (how != 2) {
+        if (settings.left_margin_given) settings.left_margin = saved_left;
+        if (settings.top_margin_given) settings.top_margin = saved_top;
+    }
+    image_header.first_image = 0;
+    set_cursor(3, 0);
+    set_plane_mode(0);
+    return status;
+}
+
+void prepare_display(int16_t buffered) {
+    if (buffered) return;
+    palette_state.saved_palette = palette_state.current_palette;
+    if (image_header.load_palette_early) load_palette();
+    if (image_header.width < screen_mode.screen_width &&
+        image_header.height > screen_mode.screen_height) {
+        clear_display(screen_mode.screen_width,
+                      std::min(image_header.height, screen_mode.line_limit),
+                      surface.dest_segment);
+    }
+    if (!settings.no_file_name) show_file_name(settings.file_spec.data());
+}
+
+namespace {
+
+// The last text row of the screen in the current font.
+int16_t last_text_row() {
+    const uint16_t height = std::max<uint16_t>(current_font.char_height, 1);
+    return static_cast<int16_t>(screen_mode.screen_height / height - 1);
+}
+
+}  // namespace
+
+void show_file_name(const char* name) {
+    const std::string_view shown = base_name(name ? name : "");
+    const int column = (screen_mode.screen_width / 8 - static_cast<int>(shown.size())) / 2;
+    draw_text(last_text_row(), static_cast<int16_t>(std::max(column, 0)), palette_state.text_fg,
+              shown);
+}
+
+void error_message(int16_t code, const char* name, std::array<char, MESSAGE_SIZE>& out) {
+    const std::string_view file = name ? name : "";
+    std::string_view before, after;
+    bool with_name = true;
+    std::string extension_text;
+    switch (code) {
+        case CANT_OPEN: before = "Can't open "; break;
+        case NOT_VALID:
+            extension_text = std::string(" is not a valid ") +
+                             std::string(text_of(std::span<const char>(image_header.extension))) +
+                             " file";
+            after = extension_text;
+            break;
+        case FILE_ERROR: before = "File error in "; break;
+        case OUTPUT_FULL: before = "Can't open output file, disk may be full"; with_name = false; break;
+        case NO_MEMORY: before = "Not enough memory"; with_name = false; break;
+        case SIZE_CONFLICT: before = "Image and screen sizes conflict in "; break;
+        case MODE_NOT_SUPPORTED: before = "This mode not supported."; with_name = false; break;
+        case NO_8514: before = "8514A interface not present."; with_name = false; break;
+        default:
+            if (code < NO_8514 && image_header.reader_index == GIF_READER) {
+                before = "Bad code in ";
+            } else {
+                with_name = false;
+            }
+            break;
+    }
+    // The name gets what the fixed texts leave of the buffer.
+    const std::size_t room = MESSAGE_SIZE - 1 - before.size() - after.size();
+    const std::string message = std::string(before) +
+                                std::string(with_name ? file.substr(0, room) : "") +
+                                std::string(after);
+    set_text(out, message.substr(0, MESSAGE_SIZE - 1));
+}
+
+void report_error(int16_t code, const char* name) {
+    if (code >= 0) return;
+    std::array<char, MESSAGE_SIZE> message{};
+    error_message(code, name, message);
+    const std::string_view text = text_of(std::span<const char>(message));
+    if (mode_selection.graphics_on && current_font.char_height != 0) {
+        const int16_t buffered = surface.buffered;
+        const uint16_t segment = surface.dest_segment;
+        surface.buffered = 0;
+        surface.dest_segment = kWindowSegment;
+        draw_text(last_text_row(), 0, palette_state.text_fg, text);
+        surface.buffered = buffered;
+        surface.dest_segment = segment;
+    } else if (settings.return_to_caller) {
+        console_line(text);
+    } else {
+        put_text(kMessageRow, 0, message_attribute(), text);
+    }
+}
 
 }  // namespace kavo

@@ -70,7 +70,14 @@ int16_t reader_not_built(int16_t phase, uint16_t dest_segment, int16_t buffered)
 // image_header (extension, reader_index). No match keeps reader_index.
 void choose_reader(const char* name);
 
+// The viewing loop's Targa expansion is redisplaying the picture: the mode
+// and palette on the screen stay as they are.
+extern int16_t targa_expansion_running;
+
 // Work areas taken per picture. An empty vector or a zero segment is "none".
+// The vectors' sizes are reserved from the program's near heap
+// (pc::dos::near_reserve) while they are held; release_resources gives
+// them back.
 struct WorkAreas {
     std::vector<uint8_t> decode_buffer;     // read buffer, min(free - 5000, 32767) bytes
     std::vector<uint8_t> lzw_work;          // 16500 bytes for GIF and LZW TIFF

@@ -47,9 +47,10 @@ protected:
         reset_records();
     }
     // Starts the machine afresh with another board profile.
-    void boot(const std::string& board) {
+    void boot(const std::string& board, uint32_t memory_kb = 640) {
         pc::MachineConfig config;
         config.board = board;
+        config.memory_kb = memory_kb;
         config.start_dir = root_;
         config.data_dir = root_ / "data";
         std::string error;
