@@ -208,10 +208,10 @@ TEST_F(TextScreenTest, PromptLineOnTheTextScreen) {
 
 // ---- Graphics text ----
 
-class DrawTextGraphics : public MenuTest {
+class DrawTextGraphics : public TextScreenTest {
 protected:
     void SetUp() override {
-        MenuTest::SetUp();
+        TextScreenTest::SetUp();
         settings.color256 = 1;
         ModeEntry entry{};
         entry.kind = 1;
@@ -268,6 +268,23 @@ TEST_F(DrawTextGraphics, TextIsCutAtTheRightEdge) {
     draw_text(1, 38, 15, "ABCDEFGH");  // 40 columns: only A and B fit
     expect_changes_inside(304, height, 320, 2 * height);
     draw_text(1, 45, 15, "X");  // wholly off the screen: nothing
+}
+
+TEST_F(DrawTextGraphics, PromptEchoesAfterThePromptInTheFillColour) {
+    const int height = current_font.char_height;
+    pointer.fill_color = 15;
+    screen_context.prompt_base_row = 4;
+    std::array<char, 13> buffer{};
+    type_script("ab\bcd\r");
+    EXPECT_EQ(prompt_line("Name: ", 1, buffer, 12), 0);
+    EXPECT_STREQ(buffer.data(), "acd");
+    // "Name: acd" and the blank of the backspace: columns 0 to 8 of row 5.
+    expect_changes_inside(0, 5 * height, 9 * 8, 6 * height);
+    int foreground_in_answer = 0;
+    for (int y = 5 * height; y < 6 * height; ++y) {
+        for (int x = 6 * 8; x < 9 * 8; ++x) foreground_in_answer += pixel(x, y) == 15;
+    }
+    EXPECT_GT(foreground_in_answer, 0);
 }
 
 // ---- Far memory ----
