@@ -134,7 +134,7 @@ TEST_F(LoadPalette, DacTakesEveryEntryShiftedToSixBits) {
     ASSERT_EQ(set_video_mode(0x13, 0, 0, 0), 0);
     call10(0x1000, 0x3F05);  // a stray palette register
     load_palette();
-    for (uint8_t i : {0, 1, 100, 255})
+    for (uint8_t i : {uint8_t{0}, uint8_t{1}, uint8_t{100}, uint8_t{255}})
         EXPECT_EQ(dac(i), six_bit(palette_state.current_palette[i])) << int{i};
     for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(palette_register(i), i);
     EXPECT_EQ(palette_state.register_palette, 0);

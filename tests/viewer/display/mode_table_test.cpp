@@ -2,7 +2,7 @@
 // block's single copy in the linked program file.
 #include <algorithm>
 #include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/viewer/display/display_fixture.h"
@@ -72,9 +72,35 @@ std::vector<uint8_t> expected_block() {
     return b;
 }
 
-std::vector<uint8_t> program_file() {
-    std::ifstream in("/proc/self/exe", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<uint8_t> read_file(const char* path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// Offsets of every copy of the marker (with its NUL) in a file.
+std::vector<std::size_t> marker_offsets(const std::vector<uint8_t>& file) {
+    const auto marker = marker_text();
+    std::vector<std::size_t> found;
+    for (auto it = file.begin();;) {
+        it = std::search(it, file.end(), marker.begin(), marker.end());
+        if (it == file.end()) break;
+        found.push_back(static_cast<std::size_t>(it - file.begin()));
+        ++it;
+    }
+    return found;
+}
+
+void expect_single_builtin_block(const std::vector<uint8_t>& file) {
+    ASSERT_FALSE(file.empty());
+    const std::vector<std::size_t> found = marker_offsets(file);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_LE(found[0] + kModeStructuresSize, file.size());
+    const auto start = file.begin() + static_cast<std::ptrdiff_t>(found[0]);
+    const std::vector<uint8_t> in_file(start, start + static_cast<std::ptrdiff_t>(kModeStructuresSize));
+    EXPECT_EQ(in_file, expected_block());
 }
 
 TEST(ModeTable, BuiltInBlockHasTheDocumentedBytes) {
@@ -95,21 +121,14 @@ TEST(ModeTable, AccessorReadsTheBlockOfTheProgram) {
 // program file; it must be the one the program reads, present only once and
 // holding the built-in contents byte for byte.
 TEST(ModeTable, ProgramFileHoldsTheBlockExactlyOnce) {
-    const std::vector<uint8_t> file = program_file();
-    ASSERT_FALSE(file.empty());
-    const auto marker = marker_text();
-    std::vector<std::size_t> found;
-    for (auto it = file.begin();;) {
-        it = std::search(it, file.end(), marker.begin(), marker.end());
-        if (it == file.end()) break;
-        found.push_back(static_cast<std::size_t>(it - file.begin()));
-        ++it;
-    }
-    ASSERT_EQ(found.size(), 1u);
-    ASSERT_LE(found[0] + kModeStructuresSize, file.size());
-    const std::vector<uint8_t> in_file(file.begin() + static_cast<std::ptrdiff_t>(found[0]),
-                                       file.begin() + static_cast<std::ptrdiff_t>(found[0] + kModeStructuresSize));
-    EXPECT_EQ(in_file, expected_block());
+    expect_single_builtin_block(read_file("/proc/self/exe"));
+}
+
+// The same for the viewer program itself, when it has been built.
+TEST(ModeTable, ViewerProgramHoldsTheBlockExactlyOnce) {
+    const std::string path = std::string(KAVO_BINARY_DIR) + "/programs/kavo";
+    if (!std::ifstream(path)) GTEST_SKIP() << "no viewer program at " << path;
+    expect_single_builtin_block(read_file(path.c_str()));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(Palette, TwoColourPictureWithoutPaletteIsBlackAndWhite) {
-    for (int16_t color256 : {1, 0}) {
+    for (int16_t color256 : {int16_t{1}, int16_t{0}}) {
         SCOPED_TRACE(color256);
         settings.color256 = color256;
         image_header.color_count = 2;
@@ -119,7 +119,7 @@ TEST_F(Palette, FilePaletteIn256ColoursIsCopied) {
 }
 
 TEST_F(Palette, GifBackgroundMovesToIndexZero) {
-    for (int16_t no_swap : {0, 1}) {
+    for (int16_t no_swap : {int16_t{0}, int16_t{1}}) {
         SCOPED_TRACE(no_swap);
         reset_records();
         SetUp();
