@@ -1,0 +1,190 @@
+// Viewing-loop tests on a booted virtual PC: a temporary directory as drive
+// C:, pictures made by ImageMagick at test time and shown through show_file,
+// and a host that plays a script of keys whenever the program waits for one
+// (the run ends when the script is used up, so a test never hangs).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/core/host.h"
+#include "pc/machine.h"
+#include "pc/services/keyboard.h"
+#include "pc/video/ports.h"
+#include "pc/video/scanout.h"
+#include "viewer/display/chipset.h"
+#include "viewer/display/modes.h"
+#include "viewer/display/palette.h"
+#include "viewer/display/surface.h"
+#include "viewer/menu/input.h"
+#include "viewer/menu/pointer.h"
+#include "viewer/readers/gif.h"
+#include "viewer/readers/show_file.h"
+#include "viewer/startup/command_line.h"
+#include "viewer/startup/settings.h"
+#include "viewer/viewing/view_commands.h"
+#include "viewer/writers/writer.h"
+
+namespace kavo::test {
+
+constexpr int kScriptUsedUp = 99;  // exit code when the loop wants more keys than the script has
+
+// Runs one script step each time the program waits for a key; waits for
+// time only move the clock.
+class KeyScriptHost final : public pc::Host {
+public:
+    std::vector<std::function<void()>> steps;
+    std::size_t next = 0;
+
+    void idle(pc::Idle why) override {
+        now_ += 55;
+        if (why == pc::Idle::Time) return;
+        if (next >= steps.size()) pc::terminate(kScriptUsedUp);
+        steps[next++]();
+    }
+    uint64_t now_ms() override { return now_; }
+
+private:
+    uint64_t now_ = 0;
+};
+
+inline bool have_tool(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_tool("convert-im6.q16")) GTEST_SKIP() << "ImageMagick (convert-im6.q16) is needed";
+        static const ModeStructures pristine = mode_structures();
+        pristine_ = &pristine;
+        std::string pattern = (std::filesystem::temp_directory_path() / "kavo-view-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / "data");
+        pc::MachineConfig config;
+        config.start_dir = root_;
+        config.data_dir = root_ / "data";
+        std::string error;
+        ASSERT_TRUE(pc::boot(config, error)) << error;
+        pc::set_host(&host_);
+        reset_records();
+        settings.vga_present = 1;
+        set_text(settings.work_dir, "C:\\");
+        mode_selection.chipset_index = find_chipset("TS4000");
+        scan_mode_lists();
+        saved_reader_ = reader_table[GIF_READER].read_picture;
+        reader_table[GIF_READER].read_picture = read_gif;
+        booted_ = true;
+    }
+
+    void TearDown() override {
+        if (!booted_) return;
+        restore_all_areas();
+        pc::set_host(nullptr);
+        reader_table[GIF_READER].read_picture = saved_reader_;
+        mode_structures() = *pristine_;
+        reset_records();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    static void reset_records() {
+        release_resources(0xFF);
+        settings = ViewSettings{};
+        image_header = ImageHeader{};
+        screen_mode = ScreenMode{};
+        surface = SurfaceState{};
+        mode_selection = ModeSelection{};
+        palette_state = PaletteState{};
+        chipset_state = ChipsetState{};
+        input_state = InputState{};
+        screen_context = ScreenContext{};
+        pointer = PointerState{};
+        work_areas = WorkAreas{};
+        gif_state = GifState{};
+        writer.areas = {};
+        writer.areas_in_use = 0;
+        file_list_changed = 0;
+        deleted_file_count = 0;
+        menu_file_count = 0;
+        redisplay_running = 0;
+        current_file_name = {};
+    }
+
+    std::filesystem::path path(const std::string& name) const { return root_ / name; }
+
+    // Makes a picture with ImageMagick in the test directory.
+    void make(const std::string& arguments, const std::string& name) const {
+        const std::string line = "cd '" + root_.string() + "' && convert-im6.q16 " + arguments + " " +
+                                 name + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    }
+
+    // Shows C:\<name> as the single-file path does; the show must succeed.
+    void show(const std::string& name) {
+        dos_name_ = "C:\\" + name;
+        ASSERT_EQ(show_file(dos_name_.c_str(), 0, 0), 0);
+    }
+
+    // Runs the loop on the picture shown last with the script; the result,
+    // or kScriptUsedUp + 1000 when the loop wanted more keys.
+    int view() {
+        try {
+            return view_commands(dos_name_.c_str(), image_header.width);
+        } catch (const pc::ProgramExit& e) {
+            return e.code + 1000;
+        }
+    }
+
+public:
+    // Script steps (public: the table-driven tests call them from lambdas).
+    void key(char c) {
+        host_.steps.push_back([c] { pc::type_key(static_cast<uint8_t>(c), 0); });
+    }
+    void keys(const std::string& text) {
+        for (char c : text) key(c);
+    }
+    void extended(int16_t scan) {
+        host_.steps.push_back([scan] { pc::type_key(0, static_cast<uint8_t>(scan)); });
+    }
+    // Takes the screen into `frame`, then types `c`.
+    void snap_then_key(pc::Frame& frame, char c) {
+        host_.steps.push_back([&frame, c] {
+            pc::scanout(frame);
+            pc::type_key(static_cast<uint8_t>(c), 0);
+        });
+    }
+    void step(std::function<void()> action) { host_.steps.push_back(std::move(action)); }
+
+protected:
+    static pc::Frame frame() {
+        pc::Frame f;
+        pc::scanout(f);
+        return f;
+    }
+    static uint32_t pixel(const pc::Frame& f, int x, int y) {
+        return f.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + static_cast<std::size_t>(x)];
+    }
+    static uint8_t crtc(uint8_t index) {
+        pc::out8(0x3D4, index);
+        return pc::in8(0x3D5);
+    }
+    // The CRT start address as the registers hold it (low 16 bits).
+    static uint32_t crtc_start() { return uint32_t{crtc(0x0C)} << 8 | crtc(0x0D); }
+
+    std::string dos_name_;
+    KeyScriptHost host_;
+
+private:
+    std::filesystem::path root_;
+    const ModeStructures* pristine_ = nullptr;
+    ReadPicture saved_reader_ = nullptr;
+    bool booted_ = false;
+};
+
+}  // namespace kavo::test

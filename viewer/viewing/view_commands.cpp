@@ -1,0 +1,249 @@
+// The viewing loop: key dispatch, the save commands, redisplay and panning.
+#include "viewer/viewing/view_commands.h"
+
+#include <algorithm>
+#include <string>
+
+#include "viewer/display/chipset.h"
+#include "viewer/display/font.h"
+#include "viewer/display/modes.h"
+#include "viewer/display/surface.h"
+#include "viewer/menu/input.h"
+#include "viewer/menu/pointer.h"
+#include "viewer/readers/show_file.h"
+#include "viewer/startup/command_line.h"
+#include "viewer/startup/settings.h"
+#include "viewer/viewing/view_loop.h"
+#include "viewer/writers/gif_writer.h"
+#include "viewer/writers/writer.h"
+
+namespace kavo {
+
+std::array<char, kCurrentFileNameSize> current_file_name{};
+int16_t deleted_file_count = 0;
+int16_t menu_file_count = 0;
+int16_t redisplay_running = 0;
+
+static_assert(kStemSize == kOutputNameSize, "the stem is handed to the writers as their name buffer");
+
+namespace {
+
+// release_resources after every command: everything but the far work block.
+constexpr uint16_t kReleaseAfterCommand = 0xEF;
+
+// The GIF family of save commands.
+struct GifCommand {
+    int16_t key;
+    int16_t interlaced;
+    int16_t orientation;
+};
+constexpr std::array<GifCommand, 6> kGifCommands = {{
+    {'G', 0, GIF_NORMAL},
+    {'I', 1, GIF_NORMAL},
+    {'M', 0, GIF_MIRROR},
+    {'U', 0, GIF_UPSIDE_DOWN},
+    {'<', 0, GIF_COUNTER_CLOCKWISE},
+    {'>', 0, GIF_CLOCKWISE},
+}};
+
+void save_gif(ViewLoop& loop, const GifCommand& command) {
+    pointer_off();
+    std::array<char, kOutputNameSize> name = loop.stem;
+    loop.result = write_gif(name, command.interlaced, command.orientation);
+    file_list_changed = 1;
+}
+
+void set_pan(ViewLoop& loop, uint16_t pan) {
+    loop.pan = pan;
+    screen_context.prompt_base_row = prompt_base_row(loop.pan);
+    set_display_start(display_start_for(pan));
+}
+
+void pan_by(ViewLoop& loop, int delta) {
+    const int wanted = std::clamp(loop.pan + delta, 0, static_cast<int>(loop.max_pan));
+    if (wanted == loop.pan) return;
+    set_pan(loop, static_cast<uint16_t>(wanted));
+}
+
+const ModeList& list_of(ModeListId id) {
+    const ModeStructures& block = mode_structures();
+    switch (id) {
+        case ModeListId::List16: return block.list_16;
+        case ModeListId::ListHi: return block.list_hi;
+        default: return block.list_256;
+    }
+}
+
+// There is a used entry after (+1) or before (-1) the current one in its list.
+bool has_neighbour_mode(int direction) {
+    ModeListId id{};
+    int16_t index = 0;
+    if (!locate_entry(mode_selection.current_entry, id, index)) return false;
+    const int next = index + direction;
+    if (next < 0 || next >= static_cast<int>(kModeListLength)) return false;
+    return list_of(id)[static_cast<std::size_t>(next)].width != 0;
+}
+
+// Shows the picture again (how 0, or 4 / 5 for the next larger / smaller
+// mode). A failure or Escape during the decode ends the loop.
+CommandOutcome redisplay(ViewLoop& loop, int16_t how) {
+    loop.pan = 0;
+    screen_context.prompt_base_row = 0;
+    const int16_t outer = redisplay_running;
+    redisplay_running = 1;
+    const int16_t status = show_file(loop.file_name, how, 0);
+    redisplay_running = outer;
+    loop.result = status;
+    if (status < 0 || status == KEY_ESCAPE) return {true, 0};
+    // The mode may have changed: new pan range, view from the top.
+    loop.max_pan = maximum_pan();
+    set_display_start(0);
+    loop.picture_width = settings.double_size ? static_cast<uint16_t>(image_header.width / 2)
+                                              : image_header.width;
+    return {};
+}
+
+CommandOutcome normal_size(ViewLoop& loop) {
+    if (!settings.double_size) return {};
+    settings.double_size = 0;
+    return redisplay(loop, 0);
+}
+
+CommandOutcome twice_size(ViewLoop& loop) {
+    if (screen_mode.screen_width / 2 < loop.picture_width) return normal_size(loop);
+    settings.double_size = 1;
+    return redisplay(loop, 0);
+}
+
+CommandOutcome step_resolution(ViewLoop& loop, int direction) {
+    if (!has_neighbour_mode(direction)) return {};
+    return redisplay(loop, direction > 0 ? 4 : 5);
+}
+
+// Runs one command. Keys without a command do nothing. The palette commands
+// (F1 to F10, 'A', 'B', 'V', Alt+F10), the writers of the other formats
+// ('C', 'D', 'P', 'R', 'S', 'T', 'W', 'Z') and the Targa expansion ('E')
+// are not part of this build yet.
+CommandOutcome run_command(ViewLoop& loop, int16_t key) {
+    screen_context.prompt_base_row = prompt_base_row(loop.pan);
+    for (const GifCommand& command : kGifCommands) {
+        if (command.key == key) {
+            save_gif(loop, command);
+            return {};
+        }
+    }
+    switch (key) {
+        case KEY_ESCAPE: loop.result = VIEW_ESCAPE; return {true, 0};
+        case extended_key(SCAN_ALT_ENTER): loop.result = VIEW_PREVIOUS; return {true, 0};
+        case '1': return normal_size(loop);
+        case '2': return twice_size(loop);
+        case '+': return step_resolution(loop, 1);
+        case '-': return step_resolution(loop, -1);
+        case '/':
+        case '?': return command_screen();
+        case 'F': return overlay_command(loop);
+        case extended_key(SCAN_UP): pan_by(loop, 1); break;
+        case extended_key(SCAN_DOWN): pan_by(loop, -1); break;
+        case extended_key(SCAN_PGUP): pan_by(loop, 10); break;
+        case extended_key(SCAN_PGDN): pan_by(loop, -10); break;
+        case extended_key(SCAN_ALT_F): show_name_command(); break;
+        case extended_key(SCAN_ALT_X): delete_file_command(loop); break;
+        default: break;
+    }
+    return {};
+}
+
+// A command and the commands it hands on (a key read on the command screen).
+CommandOutcome run_commands(ViewLoop& loop, int16_t key) {
+    CommandOutcome outcome = run_command(loop, key);
+    while (!outcome.leave && outcome.next_key != 0) outcome = run_command(loop, outcome.next_key);
+    return outcome;
+}
+
+// Copies at most size - 1 characters and a terminating zero.
+template <std::size_t N>
+void copy_cut(std::string_view text, std::array<char, N>& out) {
+    out.fill('\0');
+    std::copy_n(text.begin(), std::min(text.size(), N - 1), out.begin());
+}
+
+}  // namespace
+
+void build_output_stem(std::string_view file_name, bool current_dir, std::span<char, kStemSize> stem) {
+    const std::size_t name_start = [&] {
+        const std::size_t cut = file_name.find_last_of("\\:");
+        return cut == std::string_view::npos ? 0 : cut + 1;
+    }();
+    // Only a "." of the name part starts an extension; a dotted directory
+    // name stays whole.
+    const std::size_t dot = file_name.rfind('.');
+    if (dot != std::string_view::npos && dot >= name_start && file_name.size() - dot - 1 <= 3) {
+        file_name = file_name.substr(0, dot);
+    }
+    if (current_dir) file_name = file_name.substr(name_start);
+    std::fill(stem.begin(), stem.end(), '\0');
+    std::copy_n(file_name.begin(), std::min(file_name.size(), kStemSize - 1), stem.begin());
+}
+
+uint32_t display_start_for(uint16_t pan) {
+    uint32_t address = uint32_t{pan} * screen_mode.bytes_per_line;
+    if (surface.packed16) return address / 8;
+    if (screen_mode.kind == 0) return address;  // planar: bytes of one plane
+    // Byte-per-pixel layouts count the start in double words, or in eight
+    // bytes on the older ATI and Tseng chips.
+    const int16_t chip = mode_selection.chipset_index;
+    const bool eight = chip == ATIOLD || chip == ATINEW || chip == TS3000;
+    return address / (eight ? 8 : 4);
+}
+
+int16_t prompt_base_row(uint16_t pan) {
+    const uint16_t height = std::max<uint16_t>(current_font.char_height, 1);
+    return static_cast<int16_t>((pan + height - 1) / height);
+}
+
+uint16_t maximum_pan() {
+    const uint16_t rows = std::min(image_header.height, screen_mode.line_limit);
+    return rows > screen_mode.screen_height ? static_cast<uint16_t>(rows - screen_mode.screen_height) : 0;
+}
+
+int16_t read_command_key() {
+    const int16_t key = get_input(INPUT_WAIT);
+    if (key != 0) return key;
+    return extended_key(read_key_byte());
+}
+
+int16_t view_commands(const char* file_name, uint16_t picture_width) {
+    pointer.enabled = pointer.skip_next_draw = pointer.reposition_next = 0;
+    ViewLoop loop;
+    loop.file_name = file_name ? file_name : "";
+    loop.picture_width = settings.double_size ? static_cast<uint16_t>(picture_width / 2) : picture_width;
+    loop.max_pan = maximum_pan();
+    build_output_stem(loop.file_name, settings.save_to_current_dir != 0, loop.stem);
+    copy_cut(loop.file_name, current_file_name);
+    if (settings.slide_show) return VIEW_SLIDE_SHOW;
+
+    loop.pan = 0;
+    screen_context.prompt_base_row = 0;
+    screen_context.targa_on_screen = image_header.reader_index == TGA_READER;
+    pointer_on();
+
+    int16_t key = read_command_key();
+    while (key != KEY_ENTER) {
+        pointer_on();
+        if (writer.areas_in_use) restore_all_areas();
+        const CommandOutcome outcome = run_commands(loop, key);
+        release_resources(kReleaseAfterCommand);
+        if (outcome.leave) break;
+        if (loop.result == KEY_ESCAPE) loop.result = 0;  // Escape in a dialog never ends viewing
+        if (loop.result == 0) pointer_on();
+        key = read_command_key();
+    }
+
+    restore_all_areas();
+    set_plane_mode(0);
+    loop.pan = 0;
+    screen_context.prompt_base_row = 0;
+    return loop.result;
+}
+
+}  // namespace kavo
