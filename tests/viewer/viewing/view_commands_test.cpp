@@ -144,6 +144,11 @@ TEST_F(ShortPicture, LeavingKeysGiveTheirResults) {
     EXPECT_STREQ(current_file_name.data(), "C:\\PIC.GIF");
 }
 
+TEST_F(ShortPicture, ASlideShowHasNoCommandLoop) {
+    settings.slide_show = 1;
+    EXPECT_EQ(view(), VIEW_SLIDE_SHOW);  // and no key was asked for
+}
+
 TEST_F(ShortPicture, PanningAShortPictureDoesNothing) {
     const pc::Frame before = frame();
     extended(SCAN_UP);
@@ -291,6 +296,22 @@ TEST_F(TallPicture, PanningStopsAtTheBottomOfThePicture) {
     EXPECT_EQ(row(bottom, 479), std::vector<uint32_t>(200, kBlack));
 }
 
+TEST_F(TallPicture, PanningPastTheFirst64KUsesTheHighStartBits) {
+    make("-size 200x1600 gradient:white-black", "TALLER.GIF");
+    show("TALLER.GIF");
+    ASSERT_EQ(maximum_pan(), 1120);  // 1600 rows, all inside the 1638 lines of memory
+    for (int i = 0; i < 112; ++i) extended(SCAN_PGUP);
+    pc::Frame bottom;
+    step([&] {
+        pc::scanout(bottom);
+        pc::type_key('\r', 0);
+    });
+    EXPECT_EQ(view(), VIEW_NEXT);
+    EXPECT_EQ(row(bottom, 479), std::vector<uint32_t>(200, kBlack));
+    EXPECT_NE(row(bottom, 0), std::vector<uint32_t>(200, kBlack));
+    EXPECT_EQ(crtc(0x33), (1120u * 640 / 4) >> 16);
+}
+
 // A 640 x 480 picture that fills the locked mode: red with a lime square.
 class FullScreenPicture : public ViewTest {
 protected:
@@ -333,6 +354,24 @@ TEST_F(FullScreenPicture, ScreensOverThePictureLeaveNoMarks) {
         EXPECT_FALSE(rows_equal(during, before, 0, drawn_end)) << c.what;
         EXPECT_TRUE(rows_equal(during, before, drawn_end + 16, 480)) << c.what << ": drawn below its rows";
     }
+}
+
+class PictureWithMouse : public FullScreenPicture {
+protected:
+    bool with_mouse() const override { return true; }
+};
+
+TEST_F(PictureWithMouse, ClicksOpenTheCommandScreenPickACommandAndLeave) {
+    ASSERT_EQ(input_state.mouse_present, 1);
+    press(30, 10, MOUSE_RIGHT);  // right: the command screen
+    let_go();
+    press(2, 9, MOUSE_LEFT);     // its "g = Make a GIF file" line
+    let_go();
+    key(27);                                // no, thanks
+    press(30, 10, MOUSE_LEFT);   // left: leave with the save's result
+    EXPECT_EQ(view(), 0);
+    EXPECT_EQ(host_.next, host_.steps.size());
+    EXPECT_EQ(input_state.help_shown, 0);
 }
 
 TEST_F(FullScreenPicture, ShowingTheNameLeavesNoMarks) {

@@ -14,6 +14,7 @@
 #include "pc/core/host.h"
 #include "pc/machine.h"
 #include "pc/services/keyboard.h"
+#include "pc/services/mouse.h"
 #include "pc/video/ports.h"
 #include "pc/video/scanout.h"
 #include "viewer/display/chipset.h"
@@ -69,6 +70,7 @@ protected:
         pc::MachineConfig config;
         config.start_dir = root_;
         config.data_dir = root_ / "data";
+        config.mouse = with_mouse();
         std::string error;
         ASSERT_TRUE(pc::boot(config, error)) << error;
         pc::set_host(&host_);
@@ -79,8 +81,15 @@ protected:
         scan_mode_lists();
         saved_reader_ = reader_table[GIF_READER].read_picture;
         reader_table[GIF_READER].read_picture = read_gif;
+        if (with_mouse()) {
+            mouse_reset();
+            pointer_install();
+        }
         booted_ = true;
     }
+
+    // Whether the machine has a mouse.
+    virtual bool with_mouse() const { return false; }
 
     void TearDown() override {
         if (!booted_) return;
@@ -158,6 +167,17 @@ public:
             pc::scanout(frame);
             pc::type_key(static_cast<uint8_t>(c), 0);
         });
+    }
+    // Presses the buttons with the mouse on text cell (col, row) of the
+    // picture (16-pixel rows); a later step lets go.
+    void press(int col, int row, int buttons) {
+        host_.steps.push_back([col, row, buttons] {
+            pc::mouse_host_move(col * 8 + 3, row * 16 + 8);
+            pc::mouse_host_buttons(buttons);
+        });
+    }
+    void let_go() {
+        host_.steps.push_back([] { pc::mouse_host_buttons(0); });
     }
     void step(std::function<void()> action) { host_.steps.push_back(std::move(action)); }
 
