@@ -8,8 +8,6 @@
 
 namespace kavo {
 
-TextFont current_font;
-
 namespace {
 
 constexpr uint8_t kPointerGlyph = 255;
@@ -29,7 +27,20 @@ std::array<uint8_t, 256 * kBuiltinFontHeight> make_builtin_font() {
     return font;
 }
 
+TextFont builtin_text_font() {
+    TextFont font;
+    const auto glyphs = make_builtin_font();
+    std::copy(glyphs.begin(), glyphs.end(), font.glyphs.begin());
+    font.char_height = kBuiltinFontHeight;
+    return font;
+}
+
 }  // namespace
+
+// Until a mode is set, text is drawn in the built-in font (a continued
+// picture keeps the screen without a mode set). The ROM font it copies is
+// constant data, initialised before this.
+TextFont current_font = builtin_text_font();
 
 const std::array<uint8_t, 256 * kBuiltinFontHeight>& builtin_font() {
     static const std::array<uint8_t, 256 * kBuiltinFontHeight> font = make_builtin_font();
