@@ -100,6 +100,37 @@ TEST_F(Text, VerticalScaleWithDoubledRows) {
     EXPECT_EQ(screen_row(41, 0, 16), doubled_0x81(9, 2));
 }
 
+TEST_F(Text, VerticalScaleInPacked16ColourModes) {
+    // put_line packs the row in place; each screen row must be packed from
+    // the glyph row again, and translated once.
+    boot("vesa");
+    settings.color256 = 0;
+    ModeEntry packed{};
+    packed.reg_ax = 0x4F02;
+    packed.reg_bx = 0x12E;  // 640x480, two pixels a byte
+    packed.width = 640;
+    packed.height = 480;
+    packed.colors = 16;
+    packed.bytes_per_line = 320;
+    packed.granularity_kb = 4;
+    packed.planes = 1;
+    packed.window_a = 1;
+    picture(640, 480);
+    load_mode(packed);
+    ASSERT_EQ(set_video_mode(0x4F02, 0x12E, 0, 0), 0);
+    ASSERT_EQ(surface.packed16, 1);
+    surface.translate_table[9] = 3;
+    surface.translate_table[2] = 4;
+    one_row_font(0x81);
+    EXPECT_EQ(render_text_line("X", 2, 1, 0, 10, 8, 8, 9, 2, 1), 12);
+    const std::vector<uint8_t> expected = {0x34, 0x44, 0x44, 0x43, 0x00};
+    for (uint16_t y : {10, 11}) {
+        std::vector<uint8_t> row(5);
+        for (uint16_t i = 0; i < 5; ++i) row[i] = pc::read8(0xA000, static_cast<uint16_t>(y * 320 + i));
+        EXPECT_EQ(row, expected) << y;
+    }
+}
+
 TEST_F(Text, PictureBuffer) {
     uint16_t segment = 0, largest = 0;
     ASSERT_EQ(pc::dos::allocate(64, segment, largest), 0);  // 1 KB, 64 bytes a row
