@@ -16,21 +16,31 @@ constexpr uint8_t kHiColorForeground = 0xFF;
 constexpr uint8_t kFifteenBitForeground = 0x7F;  // keeps the unused top bit of 5-5-5 clear
 constexpr uint8_t kFifteenBitKind = 2;
 
+// Writes the set bits of glyph row g, hscale pixels each, from pixel `start`;
+// pixels beyond the row are dropped.
+void draw_glyph(std::span<uint8_t> row, uint8_t g, std::size_t start, int hscale,
+                std::span<const uint8_t> foreground) {
+    const std::size_t b = foreground.size();
+    std::size_t pixel = start;
+    for (int bit = 7; bit >= 0; --bit) {
+        for (int k = 0; k < hscale; ++k, ++pixel) {
+            const std::size_t at = pixel * b;
+            if (at + b > row.size()) return;
+            if (g & (1u << bit))
+                std::copy(foreground.begin(), foreground.end(),
+                          row.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+}
+
 // Lays out font row r of `text` in `row` (already filled with background).
 void draw_glyph_row(std::span<uint8_t> row, const char* text, std::size_t length, uint16_t r,
                     int hscale, int cell_width, std::span<const uint8_t> foreground) {
-    const std::size_t b = foreground.size();
+    const std::size_t pixels = row.size() / foreground.size();
     for (std::size_t i = 0; i < length; ++i) {
-        const uint8_t g = font_row(static_cast<uint8_t>(text[i]), r);
-        std::size_t pixel = i * static_cast<std::size_t>(cell_width);
-        for (int bit = 7; bit >= 0; --bit) {
-            for (int k = 0; k < hscale; ++k, ++pixel) {
-                if (!(g & (1u << bit))) continue;
-                const std::size_t at = pixel * b;
-                if (at + b > row.size()) return;
-                std::copy(foreground.begin(), foreground.end(), row.begin() + static_cast<std::ptrdiff_t>(at));
-            }
-        }
+        const std::size_t start = i * static_cast<std::size_t>(std::max(cell_width, 0));
+        if (start >= pixels) break;  // this cell and the ones after it lie beyond the line
+        draw_glyph(row, font_row(static_cast<uint8_t>(text[i]), r), start, hscale, foreground);
     }
 }
 
