@@ -124,7 +124,7 @@ TEST_F(Text, VerticalScaleInPacked16ColourModes) {
     one_row_font(0x81);
     EXPECT_EQ(render_text_line("X", 2, 1, 0, 10, 8, 8, 9, 2, 1), 12);
     const std::vector<uint8_t> expected = {0x34, 0x44, 0x44, 0x43, 0x00};
-    for (uint16_t y : {10, 11}) {
+    for (uint16_t y : {uint16_t{10}, uint16_t{11}}) {
         std::vector<uint8_t> row(5);
         for (uint16_t i = 0; i < 5; ++i) row[i] = pc::read8(0xA000, static_cast<uint16_t>(y * 320 + i));
         EXPECT_EQ(row, expected) << y;
