@@ -294,8 +294,11 @@ uint16_t build_palette(ColorMap& file_palette, uint16_t count, int16_t source) {
     if (source == kPaletteFile && !settings.color256 && count > 16) {
         // Reducing a large palette to 16 colours needs the median-cut
         // quantizer, which this build does not have: as when the quantizer
-        // produces nothing, the standard EGA palette is used.
+        // produces nothing, the standard EGA palette is used, and each file
+        // colour shows as its nearest standard colour.
         use_standard_ega(ps.screen_palette);
+        nearest_color_map(std::span<const Rgb>(file_palette.data(), count),
+                          std::span<const Rgb>(ps.screen_palette.data(), 16), translate);
         ps.colors_in_use = limit;
     } else if (source == kPaletteFile) {
         for (uint16_t i = 0; i < limit; ++i) {
