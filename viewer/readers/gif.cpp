@@ -267,9 +267,10 @@ void dispose_block(uint16_t dest_segment, int16_t buffered) {
         return;
     }
     if (g.disposal != 2 && g.disposal != 3) return;
+    // put_line translates the row in place: only the first call translates.
     const auto width = static_cast<uint16_t>(std::min<size_t>(g.block_width, kLineBufferSize));
+    std::fill_n(surface.line_buffer.begin(), width, g.fill_color);
     for (uint16_t i = 0; i < g.block_height; ++i) {
-        std::fill_n(surface.line_buffer.begin(), width, g.fill_color);
         put_line(dest_segment, g.block_x, clamp16(uint32_t{g.block_y} + i), buffered, width,
                  static_cast<int16_t>(i == 0));
         if (uint32_t{g.block_y} + i >= 0xFFFF) break;
@@ -459,8 +460,8 @@ int16_t draw_text_block(uint16_t dest_segment, int16_t buffered) {
                 // The rows of the cell below the glyphs, in the background colour.
                 const uint32_t first = row + uint32_t{font_height} * vscale;
                 const uint32_t last = std::min(first + extra, bottom);
+                std::fill_n(surface.line_buffer.begin(), grid_width * b, t.background);
                 for (uint32_t r = first; r < last; ++r) {
-                    std::fill_n(surface.line_buffer.begin(), grid_width * b, t.background);
                     put_line(dest_segment, static_cast<uint16_t>(x * b), clamp16(r), buffered,
                              static_cast<uint16_t>(grid_width * b), static_cast<int16_t>(r == first));
                 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "viewer/display/surface.h"
+#include "viewer/menu/input.h"
 #include "viewer/readers/buffered_input.h"
 
 namespace kavo {
@@ -36,10 +38,6 @@ struct LzwTables {
     std::array<uint16_t, kMaxCodes> prefix;
 };
 LzwTables tables;
-
-// A fixed line buffer for callers that give no row; the screen output
-// replaces it with the shared line buffer.
-std::array<uint8_t, 4096> fallback_row;
 
 enum Step : int16_t {
     kGoOn = 0,
@@ -146,8 +144,9 @@ private:
 // and the interlace passes.
 class Rows {
 public:
-    Rows(std::span<uint8_t> buffer, uint16_t width, uint16_t x, uint16_t y, int16_t mode)
-        : row_(buffer), width_(width), x_(x), y0_(y), y_(y), mode_(mode) {
+    Rows(const RowOutput& output, std::span<uint8_t> buffer, uint16_t width, uint16_t x, uint16_t y,
+         int16_t mode)
+        : out_(output), row_(buffer), width_(width), x_(x), y0_(y), y_(y), mode_(mode) {
         if (mode == kLzwTiff) {
             pixels_per_byte_ = 8u / lzw.bits_per_sample;
             row_length_ = (width + pixels_per_byte_ - 1) / pixels_per_byte_ * lzw.samples;
@@ -186,7 +185,7 @@ public:
         show();
         if (advance()) return kComplete;
         lzw.last_row_length = static_cast<uint16_t>(row_length_);
-        return lzw.output.poll != nullptr && lzw.output.poll() == 27 ? kEscape : kGoOn;
+        return out_.poll != nullptr && out_.poll() == KEY_ESCAPE ? kEscape : kGoOn;
     }
 
 private:
@@ -195,12 +194,12 @@ private:
         const uint16_t y = static_cast<uint16_t>(std::min<uint32_t>(y_, 0xFFFF));
         const uint16_t stored = static_cast<uint16_t>(std::min<size_t>(row_length_, row_.size()));
         if (mode_ == kLzwGif || (lzw.bits_per_sample == 8 && lzw.samples == 1)) {
-            lzw.output.put(x, y, stored, 1);
+            out_.put(x, y, stored, 1);
         } else if (lzw.bits_per_sample < 8) {
-            lzw.output.put(x, y, unpack(), 1);
+            out_.put(x, y, unpack(), 1);
         } else {
             const uint16_t count = lzw.convert != nullptr ? lzw.convert(row_, width_) : stored;
-            lzw.output.put(x, y, std::min<uint16_t>(count, static_cast<uint16_t>(row_.size())), 0);
+            out_.put(x, y, std::min<uint16_t>(count, static_cast<uint16_t>(row_.size())), 0);
         }
     }
 
@@ -232,6 +231,7 @@ private:
         return false;
     }
 
+    RowOutput out_;
     std::span<uint8_t> row_;
     uint16_t width_;
     uint32_t x_, y0_, y_;
@@ -312,7 +312,18 @@ int16_t decode(Codes& codes, Rows& rows, unsigned min_size, unsigned early_chang
     }
 }
 
-int16_t run(uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
+void put_screen_row(uint16_t x, uint16_t y, uint16_t count, int16_t translate) {
+    put_line(surface.dest_segment, x, y, surface.buffered, count, translate);
+}
+
+int16_t poll_keyboard() { return get_input(INPUT_POLL); }
+
+void reset_bank() {
+    surface.bank_wanted = 0;
+    select_bank();
+}
+
+int16_t run(const RowOutput& output, uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
     lzw.block_left = 0;
     lzw.terminator_read = false;
 
@@ -324,8 +335,8 @@ int16_t run(uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
     }
     if (min_size < 2 || min_size > 9) return static_cast<int16_t>(kLzwBadCodeSize + min_size);
 
-    std::span<uint8_t> buffer = lzw.row.empty() ? std::span<uint8_t>(fallback_row) : lzw.row;
-    Rows rows(buffer, width, x, y, mode);
+    std::span<uint8_t> buffer = lzw.row.empty() ? std::span<uint8_t>(surface.line_buffer) : lzw.row;
+    Rows rows(output, buffer, width, x, y, mode);
     BufferCursor cursor;
     int16_t r = kGoOn;
     if (mode == kLzwTiff) {
@@ -351,9 +362,12 @@ int16_t run(uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
 
 }  // namespace
 
+RowOutput screen_row_output() { return RowOutput{&put_screen_row, &poll_keyboard, &reset_bank}; }
+
 int16_t lzw_decode(uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
-    const int16_t r = run(width, x, y, mode);
-    if (lzw.output.finish != nullptr) lzw.output.finish();
+    const RowOutput output = lzw.output.put != nullptr ? lzw.output : screen_row_output();
+    const int16_t r = run(output, width, x, y, mode);
+    if (output.finish != nullptr) output.finish();
     return r;
 }
 

@@ -1,0 +1,119 @@
+// GIF reader tests on a booted virtual PC: a temporary directory as drive C:,
+// fresh viewer records, the screen read back through the scanout, and peer
+// tools (giflib, ImageMagick) run to make and decode pictures.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/video/scanout.h"
+#include "viewer/display/chipset.h"
+#include "viewer/display/modes.h"
+#include "viewer/display/palette.h"
+#include "viewer/display/surface.h"
+#include "viewer/menu/input.h"
+#include "viewer/readers/gif.h"
+#include "viewer/readers/show_file.h"
+#include "viewer/startup/settings.h"
+
+namespace kavo::test {
+
+inline bool have_tool(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::vector<uint8_t> read_host_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class GifTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const ModeStructures pristine = mode_structures();
+        pristine_ = &pristine;
+        std::string pattern = (std::filesystem::temp_directory_path() / "kavo-gif-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / "data");
+        pc::MachineConfig config;
+        config.start_dir = root_;
+        config.data_dir = root_ / "data";
+        std::string error;
+        ASSERT_TRUE(pc::boot(config, error)) << error;
+        reset_records();
+        settings.vga_present = 1;
+        scan_mode_lists();
+    }
+    void TearDown() override {
+        mode_structures() = *pristine_;
+        reset_records();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    static void reset_records() {
+        release_resources(0xFF);
+        settings = ViewSettings{};
+        image_header = ImageHeader{};
+        screen_mode = ScreenMode{};
+        surface = SurfaceState{};
+        mode_selection = ModeSelection{};
+        palette_state = PaletteState{};
+        chipset_state = ChipsetState{};
+        input_state = InputState{};
+        work_areas = WorkAreas{};
+        gif_state = GifState{};
+    }
+
+    std::filesystem::path path(const std::string& name) const { return root_ / name; }
+
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Runs a shell command in the test directory; true when it succeeded.
+    bool run(const std::string& command) const {
+        const std::string line = "cd '" + root_.string() + "' && " + command + " >/dev/null 2>&1";
+        return std::system(line.c_str()) == 0;
+    }
+
+    // The screen as 0xRRGGBB, `width` x `height` pixels from (x, y).
+    static std::vector<uint32_t> screen(int x, int y, int width, int height) {
+        pc::Frame frame;
+        pc::scanout(frame);
+        std::vector<uint32_t> out;
+        for (int r = y; r < y + height; ++r) {
+            for (int c = x; c < x + width; ++c) {
+                const bool inside = r < frame.height && c < frame.width;
+                out.push_back(inside ? frame.rgb[size_t(r) * size_t(frame.width) + size_t(c)] : 0xFF000000);
+            }
+        }
+        return out;
+    }
+
+    // RGB triplets as the screen shows them through the 6-bit DAC.
+    static std::vector<uint32_t> as_displayed(const std::vector<uint8_t>& rgb) {
+        std::vector<uint32_t> out;
+        const auto dac = [](uint8_t c) { return uint32_t{pc::dac_to_8bit(static_cast<uint8_t>(c >> 2))}; };
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+            out.push_back(dac(rgb[i]) << 16 | dac(rgb[i + 1]) << 8 | dac(rgb[i + 2]));
+        }
+        return out;
+    }
+
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+    const ModeStructures* pristine_ = nullptr;
+};
+
+}  // namespace kavo::test
