@@ -53,14 +53,10 @@ private:
     uint64_t now_ = 0;
 };
 
-inline bool have_tool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_tool("convert-im6.q16")) GTEST_SKIP() << "ImageMagick (convert-im6.q16) is needed";
+        if (std::system("command -v convert-im6.q16 >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick (convert-im6.q16) is needed";
         static const ModeStructures pristine = mode_structures();
         pristine_ = &pristine;
         std::string pattern = (std::filesystem::temp_directory_path() / "kavo-view-XXXXXX").string();
