@@ -64,7 +64,6 @@ ModeStructures& mode_structures();
 // The block as the program file holds it (kModeStructuresSize bytes).
 std::span<const uint8_t, kModeStructuresSize> mode_structures_bytes();
 
-
 // Which list an entry belongs to.
 enum class ModeListId : int16_t { List256 = 0, List16 = 1, ListHi = 2 };
 
@@ -102,7 +101,8 @@ void end_temporary_16_color();
 // Fills screen_mode and the surface globals from an entry and the picture size.
 void load_mode(const ModeEntry& entry);
 
-// Sets the display mode: 0, or -8 when the 8514/A adapter interface is missing.
+// Sets the display mode: 0, or -8 when the 8514/A adapter interface is
+// missing (this build has no adapter interface: AX = 8514 always gives -8).
 int16_t set_video_mode(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx);
 
 // The next larger (+1) or smaller (-1) used entry of current_entry's list,
