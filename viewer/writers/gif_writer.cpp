@@ -1,0 +1,369 @@
+#include "viewer/writers/gif_writer.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "pc/services/console.h"
+#include "pc/services/dos.h"
+#include "viewer/display/palette.h"
+#include "viewer/display/surface.h"
+#include "viewer/readers/show_file.h"
+#include "viewer/startup/settings.h"
+#include "viewer/writers/screen_read.h"
+#include "viewer/writers/writer.h"
+
+namespace kavo {
+
+GifEncoder gif_encoder;
+
+// ---- LZW encoder ----
+
+namespace {
+
+constexpr uint8_t kProvisionalLength = kGifSubBlock;
+constexpr std::size_t kFlushMargin = 300;  // flush when less than this is left in the buffer
+
+void append_raw(uint8_t byte) {
+    GifEncoder& e = gif_encoder;
+    if (e.count < e.buffer.size()) {
+        e.buffer[e.count++] = byte;
+    } else {
+        e.status = WRITE_DISK_FULL;  // cannot happen with a buffer of the size asked for
+    }
+}
+
+void start_sub_block() {
+    GifEncoder& e = gif_encoder;
+    e.length_byte_at = e.count;
+    append_raw(kProvisionalLength);
+    e.countdown = kGifSubBlock;
+}
+
+// One byte of image data; a completed sub-block may send the buffer to the
+// file, and the next sub-block begins with a provisional length byte.
+void append_data(uint8_t byte) {
+    GifEncoder& e = gif_encoder;
+    append_raw(byte);
+    if (--e.countdown == 0) {
+        flush_output(false);
+        start_sub_block();
+    }
+}
+
+}  // namespace
+
+void lzw_reset(uint16_t code_size) {
+    GifEncoder& e = gif_encoder;
+    GifDictionary& d = *e.dictionary;
+    e.code_size = code_size;
+    e.width = static_cast<uint16_t>(code_size + 1);
+    e.clear_code = static_cast<uint16_t>(1u << code_size);
+    e.end_code = static_cast<uint16_t>(e.clear_code + 1);
+    e.next_free = static_cast<uint16_t>(e.clear_code + 2);
+    e.width_limit = static_cast<uint16_t>(2 * e.clear_code);
+    d.first_child.fill(0);
+    d.next_sibling.fill(0);
+    for (uint16_t i = 0; i < e.clear_code; ++i) d.suffix[i] = static_cast<uint8_t>(i);
+}
+
+void emit_code(uint16_t code) {
+    GifEncoder& e = gif_encoder;
+    if (e.first_emit) {
+        e.accumulator = 0;
+        e.bits_held = 0;
+        e.countdown = kGifSubBlock;
+        e.packing_width = e.width;
+        e.first_emit = false;
+    }
+    const uint32_t mask = (1u << e.packing_width) - 1;
+    e.accumulator |= (code & mask) << e.bits_held;
+    e.bits_held = static_cast<uint16_t>(e.bits_held + e.packing_width);
+    while (e.bits_held > 7) {
+        append_data(static_cast<uint8_t>(e.accumulator));
+        e.accumulator >>= 8;
+        e.bits_held = static_cast<uint16_t>(e.bits_held - 8);
+    }
+    // A width change made after this code applies from the code after next:
+    // the decoder adds its table entry one code later than the encoder.
+    e.packing_width = e.width;
+}
+
+int16_t flush_output(bool force) {
+    GifEncoder& e = gif_encoder;
+    const bool nearly_full = e.count + kFlushMargin >= e.buffer.size();
+    if (!force && !nearly_full) return e.status;
+    if (e.status == 0 && e.sink != nullptr &&
+        e.sink(std::span<const uint8_t>(e.buffer.data(), e.count)) < 0) {
+        e.status = WRITE_DISK_FULL;
+    }
+    e.count = 0;  // after a failure the rest is dropped; the save ends after this row
+    return e.status;
+}
+
+void gif_encode_begin(GifDictionary& dictionary, uint16_t code_size, std::span<uint8_t> buffer,
+                      GifSink sink) {
+    GifEncoder& e = gif_encoder;
+    e = GifEncoder{};
+    e.dictionary = &dictionary;
+    e.buffer = buffer;
+    e.sink = sink;
+    lzw_reset(code_size);
+    start_sub_block();
+    e.first_pixel = true;
+    emit_code(e.clear_code);
+}
+
+void gif_encode_pixels(std::span<const uint8_t> pixels, uint8_t mask) {
+    GifEncoder& e = gif_encoder;
+    GifDictionary& d = *e.dictionary;
+    for (const uint8_t raw : pixels) {
+        const auto c = static_cast<uint8_t>(raw & mask);
+        if (e.first_pixel) {
+            e.prefix = c;
+            e.first_pixel = false;
+            continue;
+        }
+        // Look for prefix + c among the extensions of prefix.
+        uint16_t last = 0;
+        uint16_t child = d.first_child[e.prefix];
+        while (child != 0 && d.suffix[child] != c) {
+            last = child;
+            child = d.next_sibling[child];
+        }
+        if (child != 0) {
+            e.prefix = child;
+        } else {
+            const uint16_t code = e.next_free++;
+            d.suffix[code] = c;
+            if (last == 0) {
+                d.first_child[e.prefix] = code;
+            } else {
+                d.next_sibling[last] = code;
+            }
+            emit_code(e.prefix);
+            e.prefix = c;
+        }
+        if (e.next_free == e.width_limit) {
+            if (e.width < kGifMaxWidth) {
+                ++e.width;
+                e.width_limit = static_cast<uint16_t>(e.width_limit * 2);
+            } else {
+                lzw_reset(e.code_size);
+                emit_code(e.clear_code);
+            }
+        }
+    }
+}
+
+int16_t gif_encode_end() {
+    GifEncoder& e = gif_encoder;
+    if (!e.first_pixel) emit_code(e.prefix);
+    emit_code(e.end_code);
+    const uint16_t end_bits_left = e.bits_held;
+    const uint16_t pad_width = e.packing_width;
+    emit_code(0);  // pushes the end code's last bits out
+    if (end_bits_left > 0 && end_bits_left + pad_width < 8) {
+        append_data(static_cast<uint8_t>(e.accumulator));
+    }
+    if (e.countdown == kGifSubBlock) {
+        // The data ended with a full sub-block: no empty sub-block follows,
+        // since a zero length byte would already be the terminator and the
+        // next zero a stray byte where the trailer belongs.
+        e.count = e.length_byte_at;
+    } else {
+        e.buffer[e.length_byte_at] = static_cast<uint8_t>(kGifSubBlock - e.countdown);
+    }
+    append_raw(0x00);  // block terminator
+    append_raw(';');   // trailer
+    return flush_output(true);
+}
+
+uint16_t gif_output_row(uint16_t i, uint16_t height, bool interlaced) {
+    if (!interlaced) return i;
+    static constexpr std::array<std::pair<uint16_t, uint16_t>, 4> kPasses{
+        {{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
+    for (const auto& [start, step] : kPasses) {
+        const uint16_t rows = start < height ? static_cast<uint16_t>((height - start + step - 1) / step) : 0;
+        if (i < rows) return static_cast<uint16_t>(start + i * step);
+        i = static_cast<uint16_t>(i - rows);
+    }
+    return i;
+}
+
+// ---- The writer ----
+
+namespace {
+
+// The dictionary block, counted against the program's near heap while held.
+class DictionaryBlock {
+public:
+    DictionaryBlock() {
+        if (pc::dos::near_reserve(kGifDictionaryBytes)) block_ = std::make_unique<GifDictionary>();
+    }
+    ~DictionaryBlock() {
+        if (block_) pc::dos::near_release(kGifDictionaryBytes);
+    }
+    DictionaryBlock(const DictionaryBlock&) = delete;
+    DictionaryBlock& operator=(const DictionaryBlock&) = delete;
+    GifDictionary* get() const { return block_.get(); }
+
+private:
+    std::unique_ptr<GifDictionary> block_;
+};
+
+int16_t file_sink(std::span<const uint8_t> bytes) { return write_output(bytes); }
+
+void put16(std::span<uint8_t> out, std::size_t at, uint16_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+bool rotated(int16_t orientation) {
+    return orientation == GIF_COUNTER_CLOCKWISE || orientation == GIF_CLOCKWISE;
+}
+
+// The packed 16-colour layout cannot be read down a column or mirrored
+// here, and a hi-colour screen has no palette to write.
+bool layout_refused(int16_t orientation) {
+    const bool packed = !settings.color256 && surface.packed16;
+    if (packed && (rotated(orientation) || orientation == GIF_MIRROR)) return true;
+    return settings.color256 && screen_mode.bytes_per_pixel > 1;
+}
+
+struct GifShape {
+    uint16_t colors = 0;     // n
+    uint16_t bits = 0;       // b: 2^b >= n
+    uint16_t width = 0;      // of the file
+    uint16_t height = 0;
+    uint8_t mask = 0;
+};
+
+GifShape gif_shape(int16_t orientation) {
+    GifShape s;
+    uint16_t n = settings.color256 ? 256 : 16;
+    n = std::min(n, image_header.color_count);
+    s.colors = std::max<uint16_t>(n, 2);  // fewer than 2 colours: written as 2
+    s.bits = 1;
+    while ((1u << s.bits) < s.colors) ++s.bits;
+    s.mask = static_cast<uint8_t>((1u << s.bits) - 1);
+    const uint16_t w = screen_mode.visible_width;
+    const uint16_t h = screen_mode.visible_height;
+    s.width = rotated(orientation) ? h : w;
+    s.height = rotated(orientation) ? w : h;
+    return s;
+}
+
+// Header, global colour table, image descriptor and code size, straight to
+// the file. 0, or -4 when they cannot all be written.
+int16_t write_gif_header(const GifShape& s, int16_t interlaced) {
+    std::array<uint8_t, 13> header{'G', 'I', 'F', '8', '7', 'a'};
+    put16(header, 6, s.width);
+    put16(header, 8, s.height);
+    // Every file carries its colour table, also with two colours: without
+    // one, standard decoders refuse the file or show it all black.
+    header[10] = static_cast<uint8_t>(0x90 + (s.bits - 1));
+    if (write_output(header) < 0) return WRITE_CANT_OPEN;
+
+    ColorMap palette = palette_state.current_palette;
+    if (!settings.color256 && palette_state.register_palette) {
+        ega_palette_to_rgb(std::span<Rgb, 16>(palette.data(), 16));
+    }
+    if (s.colors == 2) {
+        // A two-colour picture's pixels are cut to one bit: its colours are
+        // those of the screen indices its two colours were shown with.
+        const Rgb first = palette[surface.translate_table[0]];
+        const Rgb second = palette[surface.translate_table[1]];
+        palette[0] = first;
+        palette[1] = second;
+    }
+    std::array<uint8_t, 3 * 256> table{};
+    const std::size_t entries = std::size_t{1} << s.bits;
+    for (std::size_t i = 0; i < entries; ++i) {
+        table[3 * i] = palette[i].red;
+        table[3 * i + 1] = palette[i].green;
+        table[3 * i + 2] = palette[i].blue;
+    }
+    if (write_output(std::span<const uint8_t>(table).first(3 * entries)) < 0) return WRITE_CANT_OPEN;
+
+    std::array<uint8_t, 11> descriptor{','};
+    put16(descriptor, 5, s.width);
+    put16(descriptor, 7, s.height);
+    descriptor[9] = static_cast<uint8_t>((s.bits - 1) | (interlaced ? 0x40 : 0));
+    descriptor[10] = static_cast<uint8_t>(s.bits == 1 ? 2 : s.bits);
+    if (write_output(descriptor) < 0) return WRITE_CANT_OPEN;
+    return 0;
+}
+
+// Output row r of the file, read back from the screen into `row`.
+void read_output_row(uint16_t r, const GifShape& s, int16_t orientation, std::span<uint8_t> row) {
+    const auto left = static_cast<uint16_t>(settings.left_margin);
+    const auto top = static_cast<uint16_t>(settings.top_margin);
+    uint16_t y = static_cast<uint16_t>(top + r);
+    uint16_t x = left;
+    int16_t direction = ALONG_ROW;
+    switch (orientation) {
+        case GIF_COUNTER_CLOCKWISE:
+            x = static_cast<uint16_t>(left + (s.height - 1 - r));
+            y = top;
+            direction = DOWN_COLUMN;
+            break;
+        case GIF_CLOCKWISE:
+            x = static_cast<uint16_t>(left + r);
+            y = top;
+            direction = DOWN_COLUMN;
+            break;
+        case GIF_UPSIDE_DOWN: y = static_cast<uint16_t>(top + (s.height - 1 - r)); break;
+        default: break;
+    }
+    const auto count = static_cast<uint16_t>(row.size());
+    if (!settings.color256 && !surface.packed16) {
+        read_planar_pixels(y, x, direction, count, row, 4);
+    } else {
+        read_screen_pixels(y, x, direction, count, row);
+    }
+    if (orientation == GIF_CLOCKWISE || orientation == GIF_MIRROR) std::reverse(row.begin(), row.end());
+}
+
+int16_t write_gif_file(int16_t interlaced, int16_t orientation, GifDictionary& dictionary) {
+    const GifShape s = gif_shape(orientation);
+    if (const int16_t r = write_gif_header(s, interlaced); r < 0) return r;
+    gif_encode_begin(dictionary, s.bits == 1 ? 2 : s.bits, writer.buffer, file_sink);
+    const auto row = std::span<uint8_t>(surface.line_buffer).first(std::min<std::size_t>(s.width, kLineBufferSize));
+    for (uint16_t i = 0; i < s.height && gif_encoder.status == 0; ++i) {
+        read_output_row(gif_output_row(i, s.height, interlaced != 0), s, orientation, row);
+        gif_encode_pixels(row, s.mask);
+    }
+    if (gif_encoder.status < 0) return gif_encoder.status;
+    return gif_encode_end();
+}
+
+}  // namespace
+
+int16_t write_gif(std::span<char> name, int16_t interlaced, int16_t orientation) {
+    writer_release();
+    const DictionaryBlock dictionary;
+    if (dictionary.get() == nullptr) return 0;
+    if (orientation < GIF_NORMAL || orientation > GIF_MIRROR) orientation = GIF_NORMAL;
+
+    // Decided before anything is asked or created, so no stub file is left.
+    if (layout_refused(orientation)) {
+        pc::console_out('\a');
+        writer_end(WRITE_REFUSED, name.data());
+        return 0;
+    }
+    const int16_t begun = writer_begin(name, EXT_GIF, kGifBufferRequest);
+    if (begun != 0) {
+        writer_end(begun, name.data());
+        return 0;
+    }
+    stand_by_notice(EXT_GIF);
+    if (create_output(name.data()) == 0) {
+        writer_end(WRITE_CANT_OPEN, name.data());
+        return 0;
+    }
+    writer_end(write_gif_file(interlaced, orientation, *dictionary.get()), name.data());
+    return 0;
+}
+
+}  // namespace kavo

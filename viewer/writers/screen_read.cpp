@@ -1,0 +1,264 @@
+#include "viewer/writers/screen_read.h"
+
+#include <algorithm>
+
+#include "pc/core/address_space.h"
+#include "pc/video/ports.h"
+#include "viewer/display/chipset.h"
+#include "viewer/display/modes.h"
+#include "viewer/display/palette.h"
+#include "viewer/display/surface.h"
+#include "viewer/startup/settings.h"
+
+namespace kavo {
+
+RowSource row_source;
+
+namespace {
+
+constexpr uint32_t kBankSize = 0x10000;
+constexpr uint16_t kGraphicsIndex = 0x3CE;
+constexpr uint16_t kGraphicsData = 0x3CF;
+constexpr uint8_t kReadMapSelect = 4;
+constexpr uint8_t kPlaneReadState = 2;  // set_plane_mode: index left on read map select
+
+bool planar_screen() { return settings.color256 == 0 && surface.packed16 == 0; }
+bool packed_screen() { return settings.color256 == 0 && surface.packed16 != 0; }
+uint32_t bytes_per_pixel() { return std::max<uint32_t>(1, screen_mode.bytes_per_pixel); }
+uint32_t row_offset(uint32_t y) { return y * screen_mode.bytes_per_line; }
+
+// Makes the bank of a linear display offset visible in the window, the way
+// put_line does for writing, and gives the segment to read it through.
+// False when the bank lies beyond the board's memory.
+bool reach(uint32_t offset, uint16_t& segment) {
+    if (screen_mode.bank_count > 1 && surface.banking_enabled) {
+        const uint32_t bank = offset / kBankSize;
+        if (bank >= screen_mode.bank_count) return false;
+        surface.bank_wanted = static_cast<uint8_t>(bank);
+        select_bank();
+    }
+    segment = window_segment();
+    return true;
+}
+
+// Copies display bytes from a linear offset, going on in the next bank when
+// the run passes a 64 KB boundary. Bytes of a refused bank read as 0.
+void read_run(uint32_t offset, std::span<uint8_t> out) {
+    while (!out.empty()) {
+        const auto at = static_cast<uint16_t>(offset % kBankSize);
+        const std::size_t piece = std::min<std::size_t>(out.size(), kBankSize - at);
+        uint16_t segment = 0;
+        if (reach(offset, segment)) {
+            pc::copy_out(pc::linear(segment, at), out.first(piece));
+        } else {
+            std::fill_n(out.begin(), piece, uint8_t{0});
+        }
+        offset += static_cast<uint32_t>(piece);
+        out = out.subspan(piece);
+    }
+}
+
+uint8_t read_byte(uint32_t offset) {
+    uint8_t b = 0;
+    read_run(offset, std::span<uint8_t>(&b, 1));
+    return b;
+}
+
+// The pixel of packed byte b at column x (even columns in the high nibble,
+// the other way round on the S3).
+uint8_t nibble_of(uint8_t b, uint32_t x) {
+    const bool high = ((x & 1) == 0) != (mode_selection.chipset_index == S3);
+    return static_cast<uint8_t>(high ? b >> 4 : b & 0x0F);
+}
+
+void select_read_plane(int16_t plane) {
+    set_plane_mode(kPlaneReadState);
+    pc::out8(kGraphicsIndex, kReadMapSelect);
+    pc::out8(kGraphicsData, static_cast<uint8_t>(plane));
+}
+
+void read_packed(uint32_t y, uint32_t x, int16_t direction, std::span<uint8_t> out) {
+    if (direction == DOWN_COLUMN) {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = nibble_of(read_byte(row_offset(y + static_cast<uint32_t>(i)) + x / 2), x);
+        }
+        return;
+    }
+    std::array<uint8_t, kLineBufferSize / 2 + 1> bytes{};
+    const uint32_t first = x / 2;
+    const uint32_t last = (x + static_cast<uint32_t>(out.size()) - 1) / 2;
+    const auto span = std::span<uint8_t>(bytes).first(std::min<std::size_t>(last - first + 1, bytes.size()));
+    read_run(row_offset(y) + first, span);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const uint32_t column = x + static_cast<uint32_t>(i);
+        const uint32_t at = column / 2 - first;
+        out[i] = at < span.size() ? nibble_of(span[at], column) : 0;
+    }
+}
+
+}  // namespace
+
+void read_screen_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t count,
+                        std::span<uint8_t> destination) {
+    const uint32_t bpp = packed_screen() ? 1 : bytes_per_pixel();
+    const std::size_t pixels = std::min<std::size_t>(count, destination.size() / bpp);
+    const auto out = destination.first(pixels * bpp);
+    if (pixels == 0) return;
+    if (surface.adapter_interface) {  // no 8514/A read-back in this build
+        std::fill(out.begin(), out.end(), uint8_t{0});
+        return;
+    }
+    if (packed_screen()) {
+        read_packed(y, x, direction, out);
+        return;
+    }
+    if (direction == DOWN_COLUMN) {
+        for (std::size_t i = 0; i < pixels; ++i) {
+            read_run(row_offset(y + static_cast<uint32_t>(i)) + x * bpp, out.subspan(i * bpp, bpp));
+        }
+        return;
+    }
+    read_run(row_offset(y) + x * bpp, out);
+}
+
+void read_planar_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t count,
+                        std::span<uint8_t> destination, int16_t planes) {
+    const auto out = destination.first(std::min<std::size_t>(count, destination.size()));
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    if (out.empty()) return;
+    std::array<uint8_t, kLineBufferSize / 8 + 1> bytes{};
+    const uint32_t first = x / 8u;
+    const uint32_t last = (x + static_cast<uint32_t>(out.size()) - 1) / 8;
+    const auto row = std::span<uint8_t>(bytes).first(std::min<std::size_t>(last - first + 1, bytes.size()));
+    for (int16_t p = 0; p < planes; ++p) {
+        select_read_plane(p);
+        const auto bit = static_cast<uint8_t>(1u << p);
+        if (direction == DOWN_COLUMN) {
+            const auto mask = static_cast<uint8_t>(0x80 >> (x % 8));
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                if (read_byte(row_offset(y + static_cast<uint32_t>(i)) + first) & mask) out[i] |= bit;
+            }
+            continue;
+        }
+        read_run(row_offset(y) + first, row);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const uint32_t column = x + static_cast<uint32_t>(i);
+            const uint32_t at = column / 8 - first;
+            if (at < row.size() && (row[at] & (0x80 >> (column % 8)))) out[i] |= bit;
+        }
+    }
+}
+
+void read_plane_bytes(uint16_t y, std::span<uint8_t> destination, uint16_t x, uint16_t count,
+                      int16_t plane) {
+    select_read_plane(plane);
+    read_run(row_offset(y) + x / 8u, destination.first(std::min<std::size_t>(count / 8u, destination.size())));
+}
+
+void read_all_plane_bytes(uint16_t y, std::span<uint8_t> destination, uint16_t x,
+                          uint16_t count) {
+    const std::size_t plane_bytes = count / 8u;
+    for (int16_t p = 0; p < 4; ++p) {
+        const std::size_t at = static_cast<std::size_t>(p) * plane_bytes;
+        if (at >= destination.size()) return;
+        read_plane_bytes(y, destination.subspan(at), x, count, p);
+    }
+}
+
+void extract_bit_plane(uint8_t mask, std::span<const uint8_t> pixels,
+                       std::span<uint8_t> destination) {
+    const std::size_t width =
+        std::min<std::size_t>({screen_mode.visible_width, pixels.size(), destination.size() * 8});
+    for (std::size_t i = 0; i < width; ++i) {
+        uint8_t& out = destination[i / 8];
+        if (i % 8 == 0) out = 0;
+        if (pixels[i] & mask) out = static_cast<uint8_t>(out | (0x80 >> (i % 8)));
+    }
+    if (width % 8 == 0 && width / 8 < destination.size()) destination[width / 8] = 0;
+}
+
+void pack_pixels(std::span<uint8_t> buffer, int16_t pixels_per_byte, uint16_t byte_count) {
+    if (pixels_per_byte != 2 && pixels_per_byte != 8) return;
+    const auto per = static_cast<std::size_t>(pixels_per_byte);
+    const std::size_t n = std::min<std::size_t>(byte_count, buffer.size() / per);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto in = buffer.subspan(i * per, per);
+        uint8_t out = 0;
+        if (per == 2) {
+            out = static_cast<uint8_t>((in[0] * 16 + (in[1] & 15)) & 255);
+        } else {
+            for (std::size_t j = 0; j < 8; ++j) {
+                if (in[j] != 0) out = static_cast<uint8_t>(out | (0x80 >> j));
+            }
+        }
+        buffer[i] = out;  // i <= i * per: nothing unread is overwritten
+    }
+}
+
+void ega_palette_to_rgb(std::span<Rgb, 16> destination) {
+    auto level = [](uint8_t v, int two_thirds, int one_third) {
+        return static_cast<uint8_t>((2 * ((v >> two_thirds) & 1) + ((v >> one_third) & 1)) * 85);
+    };
+    for (std::size_t i = 0; i < 16; ++i) {
+        const uint8_t v = palette_state.ega_registers[i];
+        destination[i] = Rgb{level(v, 2, 5), level(v, 1, 4), level(v, 0, 3)};
+    }
+}
+
+void open_screen_rows() {
+    RowSource& rs = row_source;
+    rs = RowSource{};
+    const uint16_t w = screen_mode.visible_width;
+    rs.kind = ROW_SOURCE_SCREEN;
+    rs.rows_left = screen_mode.visible_height;
+    rs.height = screen_mode.visible_height;
+    rs.screen_row = static_cast<uint16_t>(settings.top_margin);
+    rs.screen_top = static_cast<uint16_t>(settings.top_margin);
+    rs.screen_x = static_cast<uint16_t>(settings.left_margin);
+    rs.planes = std::max<uint8_t>(1, screen_mode.planes);
+    rs.bits_per_pixel = screen_mode.bits_per_pixel;
+    rs.bytes_per_pixel = static_cast<uint8_t>(bytes_per_pixel());
+    rs.row_bytes_per_pixel = rs.bytes_per_pixel;
+    rs.plane_bytes = screen_mode.bytes_per_line;
+    rs.source_kind = screen_mode.kind;
+    rs.target_kind = screen_mode.kind;
+    rs.row_buffer = surface.line_buffer.data();
+    if (planar_screen()) {
+        rs.planes = std::max<uint8_t>(rs.planes, 4);
+        rs.bits_per_plane = 1;
+        rs.pixels_per_byte = 8;
+        rs.width = static_cast<uint16_t>((w + 7u) & ~7u);
+        rs.row_bytes = static_cast<uint16_t>((w + 7u) / 8);
+    } else if (packed_screen()) {
+        rs.bits_per_plane = 4;
+        rs.pixels_per_byte = 2;
+        rs.width = static_cast<uint16_t>((w + 1u) & ~1u);
+        rs.row_bytes = static_cast<uint16_t>((w + 1u) / 2);
+    } else {
+        rs.bits_per_plane = static_cast<uint8_t>(8 * rs.bytes_per_pixel);
+        rs.pixels_per_byte = 1;
+        rs.width = w;
+        rs.row_bytes = w;
+    }
+}
+
+int16_t fetch_screen_row(RowSource& source) {
+    if (source.rows_left == 0) return 0;
+    const uint32_t start = static_cast<uint32_t>(source.screen_row) * source.plane_bytes +
+                           static_cast<uint32_t>(source.bits_per_plane) * source.screen_x / 8;
+    const std::size_t per_plane =
+        static_cast<std::size_t>(source.row_bytes) * std::max<uint8_t>(1, source.bytes_per_pixel);
+    const std::span<uint8_t> buffer(source.row_buffer ? source.row_buffer : surface.line_buffer.data(),
+                                    kLineBufferSize);
+    const uint8_t planes = std::max<uint8_t>(1, source.planes);
+    std::size_t copied = 0;
+    for (uint8_t p = 0; p < planes && copied < buffer.size(); ++p) {
+        if (planes > 1) select_read_plane(p);
+        const std::size_t n = std::min(per_plane, buffer.size() - copied);
+        read_run(start, buffer.subspan(copied, n));
+        copied += n;
+    }
+    return static_cast<int16_t>(copied);
+}
+
+}  // namespace kavo

@@ -1,0 +1,105 @@
+// Reading the picture back from display memory for the writers, in every
+// screen layout, and the row conversions the writers share.
+//
+// Coordinates are screen coordinates: picture row r is screen row
+// top_margin + r, starting at screen column left_margin. x and counts are in
+// pixels; in hi-colour layouts each pixel comes back as bytes_per_pixel bytes.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "viewer/display/color_map.h"
+
+namespace kavo {
+
+constexpr int16_t ALONG_ROW = 0;
+constexpr int16_t DOWN_COLUMN = 1;
+
+// Byte-per-pixel, hi-colour and packed 16-colour layouts. Copies `count`
+// pixels from (x, y) along the row or down the column into destination
+// (count * bytes_per_pixel bytes; packed pixels come back one a byte).
+void read_screen_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t count,
+                        std::span<uint8_t> destination);
+
+// Planar 16-colour layout: `count` pixels from (x, y), the colour built from
+// `planes` planes (bit p from plane p), one byte a pixel.
+void read_planar_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t count,
+                        std::span<uint8_t> destination, int16_t planes);
+
+// Planar layout: count / 8 bytes of one plane from row y at pixel x (a
+// multiple of 8).
+void read_plane_bytes(uint16_t y, std::span<uint8_t> destination, uint16_t x, uint16_t count,
+                      int16_t plane);
+// Planes 0 to 3 in turn, each after the previous (4 * count / 8 bytes).
+void read_all_plane_bytes(uint16_t y, std::span<uint8_t> destination, uint16_t x,
+                          uint16_t count);
+
+// One bit per pixel of the displayed width, most significant bit first, set
+// when pixel AND mask is not 0. A width that is a multiple of 8 gets one
+// further zero byte, so destination needs width / 8 + 1 bytes.
+void extract_bit_plane(uint8_t mask, std::span<const uint8_t> pixels,
+                       std::span<uint8_t> destination);
+
+// Packs pixel bytes in place into byte_count bytes: 1 leaves them, 2 makes
+// first * 16 + (second & 15), 8 sets bit 7 - j for every nonzero pixel j.
+void pack_pixels(std::span<uint8_t> buffer, int16_t pixels_per_byte, uint16_t byte_count);
+
+// The 16 EGA palette registers (palette_state.ega_registers) as colours:
+// each component 0, 85, 170 or 255.
+void ega_palette_to_rgb(std::span<Rgb, 16> destination);
+
+// The shared row-source record through which the true-colour readers pull
+// file rows and the PCX, Targa and TIFF writers pull screen rows (kind 14).
+struct RowSource {
+    uint8_t bits_per_plane = 0;
+    uint8_t bits_per_pixel = 0;
+    uint8_t bytes_per_pixel = 0;
+    uint8_t row_bytes_per_pixel = 0;
+    uint16_t plane_bytes = 0;      // bytes of one row of one plane (screen: bytes per line)
+    uint16_t row_bytes = 0;
+    uint8_t pixels_per_byte = 0;
+    uint16_t height = 0;
+    uint16_t width = 0;
+    uint16_t screen_row = 0;       // screen source: the screen row read next
+    uint8_t* row_buffer = nullptr; // where fetch_row puts a row (line_buffer)
+    uint16_t rows_left = 0;
+    uint8_t planes = 0;
+    uint16_t kind = 0;
+    uint16_t compression = 0;
+    uint16_t rgb_order = 0;
+    uint16_t photometric = 0;
+    uint16_t restart = 0;
+    uint16_t mode = 0;
+    const Rgb* palette = nullptr;
+    uint8_t translate = 0;
+    uint16_t source_kind = 0;
+    uint16_t target_kind = 0;
+    uint16_t screen_top = 0;       // screen source: the picture's top row
+    uint16_t screen_x = 0;         // screen source: the first column read, in pixels
+    uint16_t strip_count = 0;
+    uint16_t rows_per_strip = 0;
+    uint16_t reads_per_strip = 0;
+    uint16_t rows_per_read = 0;
+    uint16_t six_bit = 0;
+    uint16_t first_row = 0;
+    int16_t last_row = 0;
+    uint16_t first_column = 0;
+    int8_t row_step = 0;
+    int8_t column_step = 0;
+};
+
+constexpr uint16_t ROW_SOURCE_SCREEN = 14;
+
+extern RowSource row_source;
+
+// Describes the picture on the screen in row_source (kind 14).
+void open_screen_rows();
+
+// The kind-14 row decoder of fetch_row: copies the raw display bytes of the
+// current screen row (every plane in turn) into the row buffer. Returns the
+// bytes copied, 0 when no rows are left. fetch_row counts rows_left down;
+// the writer moves screen_row itself.
+int16_t fetch_screen_row(RowSource& source);
+
+}  // namespace kavo
