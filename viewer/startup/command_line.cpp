@@ -16,7 +16,7 @@ namespace kavo {
 
 bool set_text(std::span<char> buffer, std::string_view text) {
     if (buffer.empty() || text.size() >= buffer.size()) return false;
-    std::copy(text.begin(), text.end(), buffer.begin());
+    std::memmove(buffer.data(), text.data(), text.size());  // text may lie in the buffer
     buffer[text.size()] = '\0';
     return true;
 }

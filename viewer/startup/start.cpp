@@ -14,6 +14,7 @@
 #include "viewer/startup/handoff.h"
 #include "viewer/startup/settings.h"
 #include "viewer/startup/startup_checks.h"
+#include "viewer/viewing/view_commands.h"
 
 namespace kavo {
 
@@ -24,14 +25,6 @@ constexpr int EXIT_FAILED = 255;
 [[noreturn]] void not_available(std::string_view what) {
     console_line(std::string(what) + " is not available in this build");
     exit_program(EXIT_FAILED);
-}
-
-// Until the viewing commands are part of this build, the picture stays on
-// the screen until a key (or a click) comes.
-int16_t view_until_key() {
-    const int16_t key = get_input(INPUT_WAIT);
-    if (key == 0) read_key_byte();  // the scan code of an extended key
-    return KEY_ENTER;
 }
 
 // True when the name part ends in "." and at most three characters.
@@ -63,7 +56,7 @@ int16_t single_file() {
         screen_mode.left = screen_mode.top = 0;
     }
     if (!settings.return_to_caller && status >= 0 && status != KEY_ESCAPE) {
-        status = view_until_key();
+        status = view_commands(spec.c_str(), image_header.width);
     }
     return status > 0 ? 0 : status;
 }
