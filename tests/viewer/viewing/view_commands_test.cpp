@@ -375,12 +375,26 @@ TEST_F(PictureWithMouse, ClicksOpenTheCommandScreenPickACommandAndLeave) {
 }
 
 TEST_F(FullScreenPicture, ShowingTheNameLeavesNoMarks) {
-    const pc::Frame before = frame();
-    extended(SCAN_ALT_F);
-    key('\r');
-    EXPECT_EQ(view(), VIEW_NEXT);
-    EXPECT_EQ(frame().rgb, before.rgb);
-    EXPECT_EQ(writer.areas_in_use, 0);
+    // A name longer than the 40 columns of the usual area.
+    std::filesystem::create_directories(path("ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH"));
+    std::filesystem::copy_file(path("BIG.GIF"), path("ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/BIG.GIF"));
+    for (const char* name : {"BIG.GIF", "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\BIG.GIF"}) {
+        host_.steps.clear();
+        host_.next = 0;
+        show(name);
+        const pc::Frame before = frame();
+        pc::Frame during;
+        host_.on_first_time_idle = [&during] { pc::scanout(during); };
+        extended(SCAN_ALT_F);
+        key('\r');
+        EXPECT_EQ(view(), VIEW_NEXT) << name;
+        ASSERT_EQ(during.height, 480) << name;
+        EXPECT_FALSE(rows_equal(during, before, 0, 16)) << name;
+        EXPECT_TRUE(rows_equal(during, before, 32, 480)) << name;
+        EXPECT_EQ(frame().rgb, before.rgb) << name;
+        EXPECT_EQ(writer.areas_in_use, 0) << name;
+    }
+    EXPECT_STREQ(current_file_name.data(), "C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\BIG.GIF");
 }
 
 TEST_F(FullScreenPicture, DeleteAskedAndAnswered) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/core/host.h"
@@ -40,10 +41,14 @@ class KeyScriptHost final : public pc::Host {
 public:
     std::vector<std::function<void()>> steps;
     std::size_t next = 0;
+    std::function<void()> on_first_time_idle;  // runs once, at the first wait for time
 
     void idle(pc::Idle why) override {
         now_ += 55;
-        if (why == pc::Idle::Time) return;
+        if (why == pc::Idle::Time) {
+            if (on_first_time_idle) std::exchange(on_first_time_idle, nullptr)();
+            return;
+        }
         if (next >= steps.size()) pc::terminate(kScriptUsedUp);
         steps[next++]();
     }
