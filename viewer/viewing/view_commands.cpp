@@ -91,7 +91,7 @@ CommandOutcome redisplay(ViewLoop& loop, int16_t how) {
     screen_context.prompt_base_row = 0;
     const int16_t outer = redisplay_running;
     redisplay_running = 1;
-    const int16_t status = show_file(loop.file_name, how, 0);
+    const int16_t status = show_file(loop.file_name.c_str(), how, 0);
     redisplay_running = outer;
     loop.result = status;
     if (status < 0 || status == KEY_ESCAPE) return {true, 0};

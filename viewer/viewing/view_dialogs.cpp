@@ -207,7 +207,7 @@ void delete_file_command(ViewLoop& loop) {
     if (answer.key == 'Y') {
         // A file that is already gone counts as deleted; one that cannot
         // be removed (read-only, a directory) does not.
-        const int16_t error = pc::dos::remove(loop.file_name);
+        const int16_t error = pc::dos::remove(loop.file_name.c_str());
         if (error == pc::dos::kOk || error == pc::dos::kFileNotFound) {
             draw_text(static_cast<int16_t>(base + 1), 0, fill_color(), "Deleted");
             pc::wait_ticks(kOneSecondTicks);

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "viewer/viewing/view_commands.h"
 
@@ -19,7 +20,9 @@ constexpr uint32_t kOneSecondTicks = 18;
 // The state of one run of the loop (the loop can run inside itself, from a
 // multi-image picture's wait between images).
 struct ViewLoop {
-    const char* file_name = nullptr;
+    // A copy: callers may pass a buffer that show_file rewrites (file_spec),
+    // and an overlay shows another file through it.
+    std::string file_name;
     uint16_t picture_width = 0;  // the picture's own width, not doubled
     std::array<char, kStemSize> stem{};
     int16_t result = VIEW_NEXT;  // of the last command

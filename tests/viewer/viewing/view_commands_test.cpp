@@ -461,6 +461,25 @@ TEST_F(FullScreenPicture, OverlayLandsAtTheTypedOffsetsInTheCurrentMode) {
     EXPECT_EQ(screen_mode.visible_height, 480);
 }
 
+TEST_F(FullScreenPicture, AfterAnOverlayTheLoopStillActsOnItsOwnFile) {
+    make("-size 16x8 xc:lime", "SMALL.GIF");
+    keys("fsmall\r0\r0\r");
+    extended(SCAN_ALT_X);
+    keys("y\r");
+    // The caller hands over show_file's own copy of the name, which the
+    // overlay's show_file rewrites.
+    int result = 0;
+    try {
+        result = view_commands(settings.file_spec.data(), image_header.width);
+    } catch (const pc::ProgramExit& e) {
+        result = e.code + 1000;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(std::filesystem::exists(path("BIG.GIF")));
+    EXPECT_TRUE(std::filesystem::exists(path("SMALL.GIF")));
+    EXPECT_STREQ(current_file_name.data(), "C:\\BIG.GIF");
+}
+
 TEST_F(FullScreenPicture, AMissingOverlayEndsTheLoopWithItsCode) {
     const pc::Frame before = frame();
     keys("fnothere\r0\r0\r");
