@@ -135,9 +135,9 @@ struct GraphicsMode {
 
 constexpr ModeEntry entry(uint8_t kind, uint16_t ax, uint16_t bx, uint16_t width, uint16_t height,
                           uint16_t colors, uint16_t bytes_per_line, uint8_t planes,
-                          uint16_t lines = 0, uint8_t granularity_kb = 64) {
+                          uint16_t lines = 0, uint8_t granularity_kb = 64, uint8_t banks = 0) {
     return ModeEntry{kind, 1, ax, bx, 0, 0, width, height, colors, bytes_per_line, lines,
-                     granularity_kb, planes, 0, 1, 0, 0};
+                     granularity_kb, planes, banks, 1, 0, 0};
 }
 
 class GraphicsPointer : public MenuTest, public ::testing::WithParamInterface<GraphicsMode> {
@@ -274,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GraphicsMode{"packed16", entry(0, 0x4F02, 0x12E, 640, 480, 16, 320, 1, 480, 4), 0,
                                    "vesa", VESA},
                       GraphicsMode{"hicolor16", entry(3, 0x4F02, 0x111, 640, 480, 0, 1280, 1), 1},
-                      GraphicsMode{"truecolor24", entry(4, 0x4F02, 0x112, 640, 480, 123, 1920, 1), 1}),
+                      GraphicsMode{"truecolor24", entry(4, 0x4F02, 0x112, 640, 480, 123, 1920, 1), 1},
+                      GraphicsMode{"truecolor32", entry(5, 0x4F02, 0x129, 640, 480, 123, 2560, 1, 0, 4, 64), 1,
+                                   "vesa", VESA}),
     [](const ::testing::TestParamInfo<GraphicsMode>& p) { return std::string(p.param.name); });
 
 }  // namespace
