@@ -21,6 +21,7 @@
 #include "viewer/readers/gif.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/startup/settings.h"
+#include "viewer/startup/startup_checks.h"
 
 namespace kavo::test {
 
@@ -48,7 +49,7 @@ protected:
         std::string error;
         ASSERT_TRUE(pc::boot(config, error)) << error;
         reset_records();
-        settings.vga_present = 1;
+        check_display();
         scan_mode_lists();
     }
     void TearDown() override {
@@ -81,7 +82,7 @@ protected:
 
     // Runs a shell command in the test directory; true when it succeeded.
     bool run(const std::string& command) const {
-        const std::string line = "cd '" + root_.string() + "' && " + command + " >/dev/null 2>&1";
+        const std::string line = "cd '" + root_.string() + "' && ( " + command + " ) >/dev/null 2>&1";
         return std::system(line.c_str()) == 0;
     }
 

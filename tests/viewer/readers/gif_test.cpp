@@ -14,6 +14,7 @@
 #include "tests/viewer/readers/gif_builder.h"
 #include "tests/viewer/readers/gif_fixture.h"
 #include "viewer/readers/show_file.h"
+#include "viewer/startup/startup_checks.h"
 
 namespace kavo {
 namespace {
@@ -277,7 +278,7 @@ TEST_F(GifReader, SecondImageWithLocalMapTransparencyAndDisposal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset_records();
-        settings.vga_present = 1;
+        check_display();
         settings.no_file_name = 1;
         scan_mode_lists();
         GifBuilder g;
