@@ -201,6 +201,33 @@ TEST_F(SurfaceTest, PlanarDoublingWritesTwoScanLines) {
     EXPECT_EQ(row_at(8, 16, 11), std::vector<int>(11, 0));
 }
 
+TEST_F(SurfaceTest, PlanarRowsInTheSecondBank) {
+    // 1024x768 in 16 colours: 128 bytes a line in each plane, 96 KB a plane.
+    boot("default");
+    reset_records();
+    ASSERT_TRUE(pc::set_mode(0x37, false));
+    distinct_colors();
+    mode_selection.chipset_index = TS4000;
+    screen_mode.screen_width = 1024;
+    screen_mode.screen_height = 768;
+    screen_mode.bytes_per_line = 128;
+    screen_mode.visible_width = 1024;
+    screen_mode.visible_height = 768;
+    screen_mode.planes = 4;
+    screen_mode.bank_count = 16;
+    screen_mode.line_limit = 768;
+    surface.banks_needed = 2;
+    surface.banking_enabled = 1;
+    identity_translation();
+    fill_ramp(1, 15);
+    ASSERT_EQ(put_line(kWindowSegment, 1000, 600, 0, 15, 1), 0);  // offset 76925: bank 1
+    EXPECT_EQ(row_at(1000, 600, 15), ramp(1, 15));
+    EXPECT_EQ(row_at(1000, 88, 15), std::vector<int>(15, 0));  // 76925 - 65536 = row 88
+    fill_ramp(1, 8);
+    ASSERT_EQ(put_line(kWindowSegment, 0, 10, 0, 8, 1), 0);  // and back in bank 0
+    EXPECT_EQ(row_at(0, 10, 8), ramp(1, 8));
+}
+
 TEST_F(SurfaceTest, PackedRowsKeepTheNeighbouringNibbles) {
     struct Case {
         uint16_t x, count;
