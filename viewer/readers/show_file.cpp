@@ -294,11 +294,11 @@ int16_t show_file(const char* name, int16_t how, int16_t mode_number) {
         set_plane_mode(0);
         if (settings.color256 || settings.locked_index_16) screen_mode.dac_palette = 1;
 
+        // A name longer than the file specification holds cannot be opened.
+        if (name == nullptr || !set_text(settings.file_spec, name)) return CANT_OPEN;
+        choose_reader(name);
         uint16_t handle = 0;
-        if (!set_text(settings.file_spec, name ? name : "") ||
-            (choose_reader(name), pc::dos::open(name, pc::dos::kOpenRead, handle) != 0)) {
-            return CANT_OPEN;
-        }
+        if (pc::dos::open(name, pc::dos::kOpenRead, handle) != 0) return CANT_OPEN;
         image_header.file_handle = static_cast<int16_t>(handle);
 
         bool decode = false;
