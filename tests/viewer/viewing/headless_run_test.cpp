@@ -1,0 +1,125 @@
+// The viewer program run headless on one picture with a script of keys:
+// the single-file path into the viewing loop and out again, as a user at
+// the command line would run it. Needs the built program and ImageMagick.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace kavo::test {
+namespace {
+
+// A picture read back from a snapshot: 0xRRGGBB, rows top down.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    std::vector<uint32_t> row(int y) const {
+        const auto begin = rgb.begin() + static_cast<std::ptrdiff_t>(y) * width;
+        return {begin, begin + width};
+    }
+};
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program_ = std::filesystem::path(KAVO_BINARY_DIR) / "programs" / "kavo";
+        if (!std::filesystem::exists(program_)) GTEST_SKIP() << "the kavo program is not built";
+        if (std::system("command -v convert-im6.q16 >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "ImageMagick (convert-im6.q16) is needed";
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "kavo-run-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+
+    // Runs a shell command in the test directory; its exit status.
+    int shell(const std::string& command) const {
+        const std::string line = "cd '" + dir_.string() + "' && " + command + " >/dev/null 2>&1";
+        const int status = std::system(line.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void make(const std::string& arguments, const std::string& name) const {
+        ASSERT_EQ(shell("convert-im6.q16 " + arguments + " " + name), 0);
+    }
+    // The program's exit code for a run with the key script and arguments.
+    int run(const std::string& keys, const std::string& arguments) const {
+        return shell("'" + program_.string() + "' --headless --keys '" + keys + "' " + arguments);
+    }
+    Picture snapshot(const std::string& png) const {
+        Picture p;
+        if (shell("convert-im6.q16 " + png + " -depth 8 " + png + ".ppm") != 0) return p;
+        std::ifstream in(dir_ / (png + ".ppm"), std::ios::binary);
+        std::string magic;
+        int max = 0;
+        in >> magic >> p.width >> p.height >> max;
+        in.get();
+        std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
+        if (magic != "P6" || bytes.size() < static_cast<std::size_t>(p.width * p.height * 3)) return Picture{};
+        for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+            p.rgb.push_back(uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
+        }
+        return p;
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+
+    std::filesystem::path program_;
+    std::filesystem::path dir_;
+};
+
+TEST_F(HeadlessRun, EnterEndsTheRunAndEscapeInADialogDoesNot) {
+    make("-size 64x48 xc:red", "CATS.GIF");
+    EXPECT_EQ(run("{Enter}", "CATS"), 0);
+    // Escape at the save question returns to the picture; the next key, an
+    // unknown one, would run out the script if the loop had ended instead.
+    EXPECT_EQ(run("g{Esc}{Enter}", "CATS"), 0);
+    EXPECT_EQ(run("g{Esc}", "CATS"), 125);  // still waiting for a key
+}
+
+TEST_F(HeadlessRun, PanningATallPictureMovesTheVisibleRows) {
+    make("-size 200x700 gradient:white-black", "TALL.GIF");
+    ASSERT_EQ(run("{snap top.png}{PgUp}{Up}{snap panned.png}{Enter}", "TALL.GIF /m4"), 0);
+    const Picture top = snapshot("top.png");
+    const Picture panned = snapshot("panned.png");
+    ASSERT_EQ(top.height, 480);
+    ASSERT_EQ(panned.height, 480);
+    EXPECT_NE(top.row(0), top.row(11));
+    for (int y : {0, 200, 468}) EXPECT_EQ(panned.row(y), top.row(y + 11)) << y;
+}
+
+TEST_F(HeadlessRun, DeleteAskedAnsweredNoThenYes) {
+    make("-size 64x48 xc:red", "CATS.GIF");
+    ASSERT_EQ(run("{Alt+X}n{Enter}", "CATS.GIF"), 0);
+    EXPECT_TRUE(exists("CATS.GIF"));
+    ASSERT_EQ(run("{Alt+X}y{Enter}", "CATS.GIF"), 0);
+    EXPECT_FALSE(exists("CATS.GIF"));
+}
+
+TEST_F(HeadlessRun, TheCommandScreenComesAndGoesWithoutMarks) {
+    make("-size 640x480 xc:red -fill lime -draw 'rectangle 0,0 99,99'", "BIG.GIF");
+    ASSERT_EQ(run("{snap before.png}/{snap help.png}{Esc}{snap after.png}{Enter}", "BIG.GIF /m4 /z"), 0);
+    const Picture before = snapshot("before.png");
+    const Picture help = snapshot("help.png");
+    const Picture after = snapshot("after.png");
+    ASSERT_EQ(before.height, 480);
+    EXPECT_NE(help.rgb, before.rgb);
+    EXPECT_EQ(after.rgb, before.rgb);
+}
+
+TEST_F(HeadlessRun, ASavedGifHoldsThePictureOnTheScreen) {
+    make("-size 64x48 xc:red -fill lime -draw 'rectangle 0,0 31,47'", "CATS.GIF");
+    ASSERT_EQ(run("gyyOUT{Enter}{Enter}", "CATS.GIF"), 0);
+    ASSERT_TRUE(exists("OUT.GIF"));
+    EXPECT_EQ(shell("compare-im6.q16 -metric AE CATS.GIF OUT.GIF null:"), 0);
+}
+
+}  // namespace
+}  // namespace kavo::test
