@@ -357,7 +357,13 @@ int16_t draw_image(uint16_t /*dest_segment*/, int16_t buffered) {
     }
     begin_transparency();
 
-    lzw.code_size = byte_or_zero();
+    // A file that ends before the image data ends like one at the trailer.
+    const int code_size = next_byte();
+    if (code_size < 0) {
+        end_transparency();
+        return 0;
+    }
+    lzw.code_size = static_cast<uint16_t>(code_size);
     lzw.row_count = height;
     lzw.interlaced = (flags & 0x40) ? 1 : 0;
     lzw.bytes_per_pixel = std::max<uint16_t>(screen_mode.bytes_per_pixel, 1);
