@@ -9,6 +9,7 @@
 #include "pc/services/console.h"
 #include "tests/viewer/startup/machine_fixture.h"
 #include "viewer/startup/command_line.h"
+#include "viewer/startup/usage.h"
 
 namespace kavo::test {
 namespace {
@@ -198,6 +199,17 @@ TEST_F(CommandLineTest, UsageScreenEndsTheProgram) {
     EXPECT_EQ(pc::text_cell(2, 0).attr, mode_structures().text_attribute);
     EXPECT_EQ(pc::text_cell(23, 0).ch, ' ');
     EXPECT_EQ(pc::text_cell(23, 0).attr, mode_structures().text_attribute);
+}
+
+TEST_F(CommandLineTest, UsageScreenForTheMenuReturns) {
+    const std::array<std::string_view, 2> lines = {"first line", "second line"};
+    show_usage(lines, 0);
+    std::string prompt;
+    for (int col = 22; col < 45; ++col) prompt += static_cast<char>(pc::text_cell(24, col).ch);
+    EXPECT_EQ(prompt, "Press any key to return");
+    std::string second;
+    for (int col = 0; col < 11; ++col) second += static_cast<char>(pc::text_cell(3, col).ch);
+    EXPECT_EQ(second, "second line");
 }
 
 TEST_F(CommandLineTest, HandoffSwitchesAreNotAvailableYet) {
