@@ -85,14 +85,24 @@ TEST_F(HeadlessRun, EnterEndsTheRunAndEscapeInADialogDoesNot) {
 }
 
 TEST_F(HeadlessRun, PanningATallPictureMovesTheVisibleRows) {
-    make("-size 200x700 gradient:white-black", "TALL.GIF");
-    ASSERT_EQ(run("{snap top.png}{PgUp}{Up}{snap panned.png}{Enter}", "TALL.GIF /m4"), 0);
-    const Picture top = snapshot("top.png");
-    const Picture panned = snapshot("panned.png");
-    ASSERT_EQ(top.height, 480);
-    ASSERT_EQ(panned.height, 480);
-    EXPECT_NE(top.row(0), top.row(11));
-    for (int y : {0, 200, 468}) EXPECT_EQ(panned.row(y), top.row(y + 11)) << y;
+    struct Case {
+        const char* mode;     // the locked mode
+        const char* colours;  // ImageMagick options for the picture's palette
+    };
+    for (const Case& c : {Case{"/m4", ""}, Case{"/m12", "-colors 16"}}) {  // 640x480: 256, 16 planar
+        make("-size 200x700 gradient:white-black " + std::string(c.colours), "TALL.GIF");
+        ASSERT_EQ(run("{snap top.png}{PgUp}{Up}{snap panned.png}{Enter}", std::string("TALL.GIF ") + c.mode), 0);
+        const Picture top = snapshot("top.png");
+        const Picture panned = snapshot("panned.png");
+        ASSERT_EQ(top.height, 480) << c.mode;
+        ASSERT_EQ(panned.height, 480) << c.mode;
+        int moved = 0;
+        for (int y = 0; y + 11 < 480; ++y) {
+            EXPECT_EQ(panned.row(y), top.row(y + 11)) << c.mode << " row " << y;
+            if (top.row(y) != top.row(y + 11)) ++moved;
+        }
+        EXPECT_GT(moved, 0) << c.mode << ": the picture must change from row to row";
+    }
 }
 
 TEST_F(HeadlessRun, DeleteAskedAnsweredNoThenYes) {
