@@ -21,6 +21,7 @@
 #include "viewer/readers/lzw.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/startup/settings.h"
+#include "viewer/viewing/view_commands.h"
 
 namespace kavo {
 
@@ -325,10 +326,24 @@ void use_local_map(uint16_t entries) {
 
 // The decoder's rows go to SurfaceState.dest_segment, which the framework
 // passes as dest_segment.
+// Wait mode (/W): before every image after the first, the viewing loop runs
+// on the picture drawn so far. Enter goes on; anything else ends the file
+// with 13 (a negative result with itself). The loop's commands close the
+// picture file and free the read buffer, or show another picture; the
+// decode can only go on when the loop ended without a command.
+bool wait_for_next_image(int16_t& result) {
+    if (!settings.wait_between_images || !gif_state.display_prepared) return true;
+    const int16_t r = view_commands(settings.file_spec.data(), image_header.width);
+    const bool intact = image_header.file_handle != NO_FILE && !work_areas.decode_buffer.empty() &&
+                        read_buffer.data == work_areas.decode_buffer.data();
+    if (r == VIEW_NEXT && intact) return true;
+    result = r < 0 ? r : VIEW_NEXT;
+    return false;
+}
+
 int16_t draw_image(uint16_t /*dest_segment*/, int16_t buffered) {
     GifState& g = gif_state;
-    // Wait mode (/W) runs the viewing loop here between images; that loop is
-    // not part of this build yet.
+    if (int16_t result = 0; !wait_for_next_image(result)) return result;
     std::array<uint8_t, 9> d{};
     for (uint8_t& b : d) b = byte_or_zero();
     const uint16_t width = word(&d[4]), height = word(&d[6]);
@@ -352,7 +367,7 @@ int16_t draw_image(uint16_t /*dest_segment*/, int16_t buffered) {
     }
     if (local_map) {
         use_local_map(static_cast<uint16_t>(2u << (flags & 7)));
-    } else {
+    } else if (!redisplay_running) {
         surface.translate_table = palette_state.saved_translate;
     }
     begin_transparency();
@@ -542,7 +557,7 @@ int16_t decode(uint16_t dest_segment, int16_t buffered) {
     g.comment_tried = 0;
     g.disposal = 0;
     g.transparent = g.user_input = g.area_saved = 0;
-    g.display_prepared = 0;
+    g.display_prepared = redisplay_running;  // a redisplay draws into the prepared screen
     release_resources(RELEASE_COMMENT);
     overlay_before = Overlay{surface.overlay_mode, surface.transparent_color};
 

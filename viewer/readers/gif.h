@@ -59,7 +59,7 @@ struct GifState {
     uint16_t comment_fill = 0;     // bytes in the comment buffer
     int16_t comment_tried = 0;     // the comment buffer was asked for in this decode
     uint16_t saved_line_limit = 0;
-    int16_t display_prepared = 0;  // prepare_display has run for this file
+    int16_t display_prepared = 0;  // prepare_display has run for this file (or a redisplay runs)
     GifTextBlock text;
 };
 

@@ -385,6 +385,42 @@ TEST_F(GifReader, DelayWaitsInTimerTicksAndUserInputWaitsForAKey) {
     }
 }
 
+TEST_F(GifReader, WaitModeRunsTheViewingLoopBeforeEveryLaterImage) {
+    Scene s;
+    // The third image is one colour that no other image has.
+    const std::vector<uint8_t> third(size_t{Scene::kW2} * Scene::kH2, 0);
+    std::vector<Rgb> third_map(8, Rgb{0, 0, 0});
+    third_map[0] = Rgb{200, 100, 0};
+    GifBuilder g;
+    g.header("89a", Scene::kW, Scene::kH, s.palette)
+        .image(0, 0, Scene::kW, Scene::kH, s.back, 2)
+        .image(Scene::kX, Scene::kY, Scene::kW2, Scene::kH2, s.front, 2)
+        .image(0, 0, Scene::kW2, Scene::kH2, third, 2, third_map)
+        .trailer();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint8_t, uint8_t>> keys;
+        int16_t result;
+        bool third_drawn;
+    };
+    const Case cases[] = {
+        {"Enter twice draws all three", {{13, 0x1C}, {13, 0x1C}}, 0, true},
+        {"Escape before the third ends the file with 13", {{13, 0x1C}, {27, 0x01}}, 13, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.wait_between_images = 1;
+        pc::reset_keyboard();
+        ScriptHost host(c.keys);
+        ASSERT_EQ(show("WAIT3.GIF", g.bytes), c.result);
+        const auto shown = picture(Scene::kW, Scene::kH);
+        const uint32_t third_colour = as_displayed({200, 100, 0})[0];
+        const uint32_t front_corner = shown[Scene::kY * Scene::kW + Scene::kX];
+        EXPECT_EQ(front_corner == third_colour, c.third_drawn);
+        EXPECT_EQ(shown[0] == third_colour, c.third_drawn);
+    }
+}
+
 TEST_F(GifReader, BytesAfterTheEndCodeDoNotHideTheNextImage) {
     // The first image's last sub-block carries a trailer and an extension
     // introducer after its end code; the second image is still drawn.
