@@ -30,7 +30,8 @@ int fitting_scale() {
 
 WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot start the display");
-    int scale = options.scale > 0 ? options.scale : fitting_scale();
+    scale_ = options.scale > 0 ? options.scale : fitting_scale();
+    const int scale = scale_;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow("kavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBaseWidth * scale,
                                kBaseHeight * scale, flags);
@@ -56,7 +57,9 @@ WindowHost::~WindowHost() {
     if (texture_) SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video stays initialised until the process ends: shutting it down
+    // drops its D-Bus connection and unloads libraries without freeing what
+    // they hold, which leak checkers report.
 }
 
 uint64_t WindowHost::now_ms() { return SDL_GetTicks64() - start_ms_; }
@@ -120,6 +123,7 @@ void WindowHost::show_frame() {
                                      frame_.height);
         texture_w_ = frame_.width;
         texture_h_ = frame_.height;
+        fit_window_to_frame();
     }
     if (texture_) {
         SDL_UpdateTexture(texture_, nullptr, frame_.rgb.data(), frame_.width * 4);
@@ -209,6 +213,20 @@ void WindowHost::mouse_moved(int wx, int wy) {
     pc::mouse_host_move(x, y);
 }
 
+// A new mode size: the window takes the picture's size times the scale
+// (smaller when that does not fit the desktop), unless it is full screen or
+// maximised.
+void WindowHost::fit_window_to_frame() {
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) return;
+    int w = std::max(1, frame_.width);
+    int h = std::max(1, options_.aspect ? frame_.width * 3 / 4 : frame_.height);
+    int s = scale_;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) s = std::min({s, usable.w / w, (usable.h - 40) / h});
+    s = std::max(1, s);
+    SDL_SetWindowSize(window_, w * s, h * s);
+}
+
 void WindowHost::toggle_fullscreen() {
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -229,3 +247,8 @@ std::unique_ptr<pc::Host> open_window_host(const WindowOptions& options, std::st
 }
 
 }  // namespace host
+
+// Leak checking (sanitizer builds): libdbus, which SDL uses for the
+// screensaver and input methods, keeps a buffer until dbus_shutdown(), which
+// SDL never calls. Not ours to free; tell the leak checker.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

@@ -42,12 +42,14 @@ private:
     void toggle_fullscreen();
     void present_if_due();
     void show_frame();
+    void fit_window_to_frame();
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int texture_w_ = 0, texture_h_ = 0;
+    int scale_ = 1;
     pc::Frame frame_;       // on the screen
     pc::Frame next_frame_;  // the latest scanout, compared with frame_
     bool repaint_ = true;   // the window needs the picture again
