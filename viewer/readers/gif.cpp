@@ -22,6 +22,7 @@
 #include "viewer/readers/show_file.h"
 #include "viewer/startup/settings.h"
 #include "viewer/viewing/view_commands.h"
+#include "viewer/writers/screen_read.h"
 
 namespace kavo {
 
@@ -379,6 +380,7 @@ int16_t draw_image(uint16_t /*dest_segment*/, int16_t buffered) {
         return 0;
     }
     lzw.code_size = static_cast<uint16_t>(code_size);
+    row_source.bits_per_plane = static_cast<uint8_t>(code_size);
     lzw.row_count = height;
     lzw.interlaced = (flags & 0x40) ? 1 : 0;
     lzw.bytes_per_pixel = std::max<uint16_t>(screen_mode.bytes_per_pixel, 1);
@@ -472,7 +474,7 @@ int16_t draw_text_block(uint16_t dest_segment, int16_t buffered) {
             if (count < line.size() - 1) line[count] = static_cast<char>(c);
             if (++count < per_line) continue;
         }
-        if (count > 0 && row < screen_mode.line_limit) {
+        if (count > 0 && row < screen_mode.line_limit && x < screen_mode.screen_width) {
             line[std::min(count, line.size() - 1)] = 0;
             render_text_line(line.data(), static_cast<int16_t>(vscale), static_cast<int16_t>(hscale),
                              static_cast<int16_t>(x), static_cast<int16_t>(row), static_cast<int16_t>(grid_width),
