@@ -165,6 +165,9 @@ void WindowHost::handle(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN: key_down(e.key); break;
         case SDL_TEXTINPUT:
+            // Text that follows a key already typed (Alt+X may also produce
+            // "x") is not typed twice.
+            if (!text_follows_key_) break;
             if (auto key = map_text(e.text.text, last_text_key_)) pc::type_key(key->ascii, key->scan);
             break;
         case SDL_MOUSEMOTION: mouse_moved(e.motion.x, e.motion.y); break;
@@ -196,8 +199,10 @@ void WindowHost::key_down(const SDL_KeyboardEvent& k) {
     }
     if (auto key = map_key_down(sym, k.keysym.scancode, k.keysym.mod)) {
         pc::type_key(key->ascii, key->scan);
+        text_follows_key_ = false;
     } else {
         last_text_key_ = k.keysym.scancode;  // the text that follows comes from this key
+        text_follows_key_ = true;
     }
 }
 

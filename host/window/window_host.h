@@ -59,6 +59,7 @@ private:
     uint64_t frame_interval_ms_ = 16;
     int frames_ = 0;
     SDL_Scancode last_text_key_ = SDL_SCANCODE_UNKNOWN;
+    bool text_follows_key_ = true;  // text input belongs to the last key pressed
 };
 
 // Opens a window host; throws std::runtime_error when it cannot.

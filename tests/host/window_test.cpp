@@ -10,6 +10,8 @@
 #include "pc/core/address_space.h"
 #include "pc/machine.h"
 #include "pc/services/break.h"
+#include "pc/services/keyboard.h"
+#include "pc/services/mouse.h"
 #include "pc/video/bios.h"
 
 namespace host {
@@ -110,6 +112,54 @@ TEST_F(Window, ClosingTheWindowIsCtrlBreak) {
     } catch (const pc::ProgramExit& e) {
         EXPECT_EQ(e.code, pc::kBreakExit);
     }
+}
+
+SDL_Event key_event(SDL_Keycode sym, SDL_Scancode code, uint16_t mod) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+SDL_Event text_event(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+    return e;
+}
+
+TEST_F(Window, KeysAndMouseReachThePc) {
+    WindowOptions options;
+    options.scale = 1;
+    WindowHost window(options);
+    window.present();
+    pc::reset_keyboard();
+    pc::mouse_set_present(true);
+    pc::mouse_reset();
+    for (SDL_Event e : {key_event(SDLK_x, SDL_SCANCODE_X, KMOD_LALT), text_event("x"),
+                        key_event(SDLK_a, SDL_SCANCODE_A, KMOD_NONE), text_event("a"),
+                        key_event(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE)})
+        SDL_PushEvent(&e);
+    for (int i = 0; i < 20; ++i) window.idle(pc::Idle::Time);  // the window settles (size, pointer)
+    SDL_Rect r = window.frame_rect();
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = r.x + r.w - 1;  // bottom right corner of the picture
+    motion.motion.y = r.y + r.h - 1;
+    SDL_PushEvent(&motion);
+    for (int i = 0; i < 20; ++i) window.idle(pc::Idle::Time);
+    ASSERT_TRUE(pc::key_available());
+    EXPECT_EQ(pc::read_key(), 0x2D00);  // Alt+X once, not followed by "x"
+    EXPECT_EQ(pc::read_key(), 0x1E61);  // 'a'
+    EXPECT_EQ(pc::read_key(), 0x3B00);  // F1
+    EXPECT_FALSE(pc::key_available());
+    pc::MouseState m = pc::mouse_state();
+    pc::MouseRange range = pc::mouse_range();
+    EXPECT_GE(m.x, range.max_x - 8);    // text mode: the driver's 640 x 200 range
+    EXPECT_GE(m.y, range.max_y - 8);
+    pc::mouse_set_present(false);
 }
 
 }  // namespace
