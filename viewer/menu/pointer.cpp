@@ -74,10 +74,11 @@ constexpr uint8_t kSeqMapMask = 2;
 constexpr int kPlanes = 4;
 constexpr std::size_t kMaxRowBytes = kSaveUnderBytes / kPointerRows;
 
+// The display bytes one pointer row covers at column x (clipped at the right
+// edge); no pixels when x lies off the screen.
 struct Geometry {
     Layout layout = Layout::Linear;
-    int16_t rows = 0;          // rows drawn (clipped at the bottom)
-    int16_t pixels = 0;        // pixels a row (clipped at the right)
+    int16_t pixels = 0;        // pixels a row
     uint32_t first_byte = 0;   // byte of the row's first pixel, from the line start
     uint16_t row_bytes = 0;    // bytes a row in one plane
     int planes = 1;            // planes the row bytes are taken from
@@ -90,14 +91,12 @@ Layout current_layout() {
     return Layout::Linear;
 }
 
-Geometry geometry_at(int16_t x, int16_t y) {
+Geometry columns_at(int16_t x) {
     Geometry g;
     g.layout = current_layout();
     g.x = x;
     const int32_t width = screen_mode.screen_width;
-    const int32_t height = screen_mode.screen_height;
-    if (x < 0 || y < 0 || x >= width || y >= height) return g;
-    g.rows = static_cast<int16_t>(std::clamp<int32_t>(height - 1 - y, 0, kPointerRows));
+    if (x < 0 || x >= width) return g;
     g.pixels = static_cast<int16_t>(std::min<int32_t>(width - x, kPointerColumns));
     const int32_t last = x + g.pixels - 1;
     switch (g.layout) {
@@ -117,9 +116,19 @@ Geometry geometry_at(int16_t x, int16_t y) {
         break;
     }
     if (static_cast<std::size_t>(g.row_bytes) * static_cast<std::size_t>(g.planes) > kMaxRowBytes) {
-        g.rows = 0;  // a layout the buffer cannot hold: draw nothing
+        g.pixels = 0;  // a layout the buffer cannot hold: draw nothing
     }
     return g;
+}
+
+// Rows of the arrow at screen row y: clipped at the bottom edge (nothing on
+// the last row) and at the scan lines that exist below a panned view.
+int16_t rows_at(const Geometry& g, int16_t y, int32_t memory_y) {
+    const int32_t height = screen_mode.screen_height;
+    if (g.pixels == 0 || y < 0 || y >= height || memory_y < 0) return 0;
+    const int32_t below_view = height - 1 - y;
+    const int32_t below_memory = static_cast<int32_t>(screen_mode.line_limit) - memory_y;
+    return static_cast<int16_t>(std::clamp<int32_t>(std::min(below_view, below_memory), 0, kPointerRows));
 }
 
 // Display memory through the bank-switched window, one byte at a time.
@@ -134,8 +143,8 @@ void set_seq(uint8_t index, uint8_t value) { pc::out16(kSeqIndex, static_cast<ui
 
 // Reads (or writes) one pointer row: `bytes` holds row_bytes for each plane,
 // plane 0 first.
-void read_row(const Geometry& g, int16_t y, std::span<uint8_t> bytes) {
-    const uint32_t line = static_cast<uint32_t>(y) * screen_mode.bytes_per_line + g.first_byte;
+void read_row(const Geometry& g, int32_t memory_y, std::span<uint8_t> bytes) {
+    const uint32_t line = static_cast<uint32_t>(memory_y) * screen_mode.bytes_per_line + g.first_byte;
     for (int p = 0; p < g.planes; ++p) {
         if (g.layout == Layout::Planar) set_gc(kGcReadMap, static_cast<uint8_t>(p));
         for (uint16_t i = 0; i < g.row_bytes; ++i) {
@@ -144,8 +153,8 @@ void read_row(const Geometry& g, int16_t y, std::span<uint8_t> bytes) {
     }
 }
 
-void write_row(const Geometry& g, int16_t y, std::span<const uint8_t> bytes) {
-    const uint32_t line = static_cast<uint32_t>(y) * screen_mode.bytes_per_line + g.first_byte;
+void write_row(const Geometry& g, int32_t memory_y, std::span<const uint8_t> bytes) {
+    const uint32_t line = static_cast<uint32_t>(memory_y) * screen_mode.bytes_per_line + g.first_byte;
     for (int p = 0; p < g.planes; ++p) {
         if (g.layout == Layout::Planar) set_seq(kSeqMapMask, static_cast<uint8_t>(1 << p));
         for (uint16_t i = 0; i < g.row_bytes; ++i) {
@@ -215,27 +224,32 @@ void end_drawing(Layout layout, PlanarWriteState kept) {
 }
 
 void restore_under() {
-    const Geometry g = geometry_at(pointer.last_x, pointer.last_y);
-    const int16_t rows = std::min(g.rows, pointer.saved_rows);
+    const Geometry g = columns_at(pointer.last_x);
     const std::size_t stride = static_cast<std::size_t>(g.row_bytes) * static_cast<std::size_t>(g.planes);
+    const int16_t rows = g.pixels == 0 ? 0 : pointer.saved_rows;
     const PlanarWriteState kept = begin_drawing(g.layout);
     for (int16_t r = 0; r < rows; ++r) {
-        write_row(g, static_cast<int16_t>(pointer.last_y + r),
+        write_row(g, pointer.last_y + r,
                   std::span<const uint8_t>(pointer.save_under).subspan(static_cast<std::size_t>(r) * stride, stride));
     }
     end_drawing(g.layout, kept);
     pointer.saved_rows = 0;
 }
 
+// Draws the arrow for the mouse at screen position (x, y). In a panned view
+// the screen shows display memory from row pan_rows on, so the arrow goes
+// that many rows further down in memory.
 void save_and_draw(int16_t x, int16_t y) {
-    const Geometry g = geometry_at(x, y);
+    const Geometry g = columns_at(x);
+    const int32_t memory_y = static_cast<int32_t>(y) + screen_context.pan_rows;
+    const int16_t rows = rows_at(g, y, memory_y);
     const std::size_t stride = static_cast<std::size_t>(g.row_bytes) * static_cast<std::size_t>(g.planes);
     std::array<uint8_t, kMaxRowBytes> row{};
     const PlanarWriteState kept = begin_drawing(g.layout);
-    for (int16_t r = 0; r < g.rows; ++r) {
-        const auto screen_y = static_cast<int16_t>(y + r);
+    for (int16_t r = 0; r < rows; ++r) {
+        const int32_t row_y = memory_y + r;
         const std::span<uint8_t> image(row.data(), stride);
-        read_row(g, screen_y, image);
+        read_row(g, row_y, image);
         std::copy(image.begin(), image.end(), pointer.save_under.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * stride));
         const char* cells = pointer_shape[static_cast<std::size_t>(r)];
         for (int16_t px = 0; px < g.pixels; ++px) {
@@ -243,12 +257,12 @@ void save_and_draw(int16_t x, int16_t y) {
             if (cell == '#') paint_pixel(g, image, px, pointer.outline_color);
             if (cell == 'o') paint_pixel(g, image, px, pointer.fill_color);
         }
-        write_row(g, screen_y, image);
+        write_row(g, row_y, image);
     }
     end_drawing(g.layout, kept);
-    pointer.saved_rows = g.rows;
+    pointer.saved_rows = rows;
     pointer.last_x = x;
-    pointer.last_y = y;
+    pointer.last_y = static_cast<int16_t>(memory_y);
 }
 
 void graphics_event(int16_t x, int16_t y) {

@@ -29,7 +29,7 @@ struct PointerState {
     int16_t skip_next_draw = 0;    // the next event only erases
     int16_t reposition_next = 0;   // the next event starts afresh (nothing drawn to erase)
     int16_t last_x = 0;            // graphics: where the arrow and its save-under are
-    int16_t last_y = 0;
+    int16_t last_y = 0;            //   (display memory row: the screen row + pan_rows)
     int16_t text_x = kParkX;       // text screen: the inverted cell (driver pixels)
     int16_t text_y = 0;
     uint8_t outline_color = 0;     // index of the arrow's outline

@@ -174,10 +174,10 @@ protected:
 
     // A pattern with neither the outline (0) nor the fill colour (15) in it,
     // written through put_line.
-    static void fill_pattern() {
+    static void fill_pattern(int first_row = 0, int end_row = screen_mode.screen_height) {
         const int bpp = screen_mode.bytes_per_pixel;
         const int width = screen_mode.screen_width;
-        for (int y = 0; y < screen_mode.screen_height; ++y) {
+        for (int y = first_row; y < end_row; ++y) {
             for (int i = 0; i < width * bpp; ++i) {
                 uint8_t v = 0;
                 if (screen_mode.kind == 0) {
@@ -265,6 +265,56 @@ TEST_P(GraphicsPointer, DrawingKeepsTheBankOfTheInterruptedWrite) {
     pointer_off();
     EXPECT_EQ(surface.bank_wanted, wanted);
 }
+
+// A view panned down: the screen shows display memory from row kPan on, and
+// the arrow must appear under the mouse, not kPan rows above it.
+class PannedPointer : public GraphicsPointer {
+protected:
+    static constexpr int kPan = 100;
+
+    void SetUp() override {
+        GraphicsPointer::SetUp();
+        fill_pattern(screen_mode.screen_height, screen_mode.screen_height + kPan);
+        const uint32_t start = uint32_t{kPan} * screen_mode.bytes_per_line;
+        set_display_start(screen_mode.kind == 1 ? start / 4 : start);
+        screen_context.pan_rows = kPan;
+        pc::scanout(before_);
+    }
+};
+
+TEST_P(PannedPointer, ArrowAppearsUnderTheMouse) {
+    pc::Frame now;
+    pointer_on();
+    pc::mouse_host_move(101, 50);
+    pc::scanout(now);
+    expect_only_box(now, 101, 50);
+    EXPECT_EQ(at(now, 101, 50), 0u);
+    EXPECT_NE(at(now, 102, 52), at(before_, 102, 52));
+
+    // The bottom edge is that of the screen, not of display memory.
+    const int height = screen_mode.screen_height;
+    pc::mouse_host_move(300, height - 4);
+    pc::scanout(now);
+    expect_only_box(now, 300, height - 4);
+    EXPECT_EQ(at(now, 300, height - 4), 0u);
+    EXPECT_EQ(at(now, 300, height - 1), at(before_, 300, height - 1));
+
+    // A pan while the arrow is shown still erases it where it was drawn.
+    screen_context.pan_rows = 0;
+    pointer_off();
+    set_display_start(0);
+    screen_context.pan_rows = kPan;
+    set_display_start(screen_mode.kind == 1 ? uint32_t{kPan} * screen_mode.bytes_per_line / 4
+                                            : uint32_t{kPan} * screen_mode.bytes_per_line);
+    pc::scanout(now);
+    EXPECT_EQ(now.rgb, before_.rgb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panned, PannedPointer,
+    ::testing::Values(GraphicsMode{"banked256", entry(1, 0x2E, 0, 640, 480, 256, 640, 1), 1},
+                      GraphicsMode{"planar12", entry(0, 0x12, 0, 640, 480, 16, 80, 4), 0}),
+    [](const ::testing::TestParamInfo<GraphicsMode>& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, GraphicsPointer,
