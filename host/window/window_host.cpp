@@ -82,9 +82,11 @@ void WindowHost::idle(pc::Idle) {
 void WindowHost::present_if_due() {
     if (SDL_GetTicks64() - last_present_ms_ < frame_interval_ms_) return;
     pc::scanout(next_frame_);
+    pc::TextCursor cursor = pc::text_cursor();
     last_present_ms_ = SDL_GetTicks64();
-    if (!repaint_ && next_frame_.width == frame_.width && next_frame_.rgb == frame_.rgb) return;
+    if (!repaint_ && cursor == cursor_ && next_frame_.width == frame_.width && next_frame_.rgb == frame_.rgb) return;
     std::swap(frame_, next_frame_);
+    cursor_ = cursor;
     show_frame();
 }
 
@@ -112,6 +114,7 @@ SDL_Rect WindowHost::frame_rect() const {
 
 void WindowHost::present() {
     pc::scanout(frame_);
+    cursor_ = pc::text_cursor();
     show_frame();
 }
 
@@ -131,16 +134,32 @@ void WindowHost::show_frame() {
         SDL_RenderClear(renderer_);
         SDL_Rect dst = frame_rect();
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        draw_cursor(dst);
         SDL_RenderPresent(renderer_);
     }
     last_present_ms_ = SDL_GetTicks64();
     ++frames_;
 }
 
+// The text cursor over its cell, steady (no blinking, so that a waiting
+// program's window does not repaint twice a second).
+void WindowHost::draw_cursor(const SDL_Rect& dst) {
+    if (!cursor_.visible || frame_.width <= 0 || frame_.height <= 0) return;
+    int x0 = dst.x + cursor_.column * 8 * dst.w / frame_.width;
+    int x1 = dst.x + (cursor_.column + 1) * 8 * dst.w / frame_.width;
+    int y0 = dst.y + (cursor_.row * 16 + cursor_.first_line) * dst.h / frame_.height;
+    int y1 = dst.y + (cursor_.row * 16 + cursor_.last_line + 1) * dst.h / frame_.height;
+    SDL_Rect r{x0, y0, x1 - x0, std::max(1, y1 - y0)};
+    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(cursor_.rgb >> 16), static_cast<Uint8>(cursor_.rgb >> 8),
+                           static_cast<Uint8>(cursor_.rgb), 255);
+    SDL_RenderFillRect(renderer_, &r);
+}
+
 uint32_t WindowHost::window_pixel(int x, int y) {
     // Read back what the last present showed: draw it again without
     // presenting, then read the back buffer.
     SDL_Rect dst = frame_rect();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_Rect r{x, y, 1, 1};

@@ -43,6 +43,7 @@ private:
     void present_if_due();
     void show_frame();
     void fit_window_to_frame();
+    void draw_cursor(const SDL_Rect& dst);
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -53,6 +54,7 @@ private:
     pc::Frame frame_;       // on the screen
     pc::Frame next_frame_;  // the latest scanout, compared with frame_
     bool repaint_ = true;   // the window needs the picture again
+    pc::TextCursor cursor_; // drawn over the picture in text mode
     uint64_t start_ms_ = 0;
     uint64_t last_present_ms_ = 0;
     uint64_t last_poll_ms_ = 0;

@@ -58,10 +58,22 @@ void set_cursor(uint8_t page, int row, int col) {
     sync_crtc_cursor();
 }
 
+// Programs give cursor lines for an 8-line cell (06h-07h is the usual
+// underline); as a VGA BIOS does, they are scaled to the 16-line cell.
 void set_cursor_shape(const Regs& r) {
     bda::put16(bda::kCursorShape, static_cast<uint16_t>((r.ch() << 8) | r.cl()));
-    adapter.crtc.value[crtc::kCursorStart] = r.ch();
-    adapter.crtc.value[crtc::kCursorEnd] = r.cl();
+    uint8_t hide = r.ch() & 0x20;
+    int start = r.ch() & 0x1F, end = r.cl() & 0x1F;
+    if (start < 8 && end < 8) {
+        if (end == 7 && start >= 6) {
+            start = 13, end = 14;
+        } else {
+            start *= 2;
+            end = std::min(end * 2 + 1, 15);
+        }
+    }
+    adapter.crtc.value[crtc::kCursorStart] = static_cast<uint8_t>(hide | start);
+    adapter.crtc.value[crtc::kCursorEnd] = static_cast<uint8_t>(end);
 }
 
 // AH=06h (up) and 07h (down): scroll the window by AL lines (0 = clear),

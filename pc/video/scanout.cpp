@@ -182,6 +182,26 @@ void scanout(Frame& f) {
     }
 }
 
+TextCursor text_cursor() {
+    TextCursor c;
+    if (!text_mode_active()) return c;
+    const auto& r = adapter.crtc.value;
+    uint8_t start = r[crtc::kCursorStart], end = r[crtc::kCursorEnd] & 0x1F;
+    if (start & 0x20) return c;
+    uint32_t location = (static_cast<uint32_t>(r[crtc::kCursorHigh]) << 8) | r[crtc::kCursorLow];
+    uint32_t first = display_start_bytes() / 2;
+    if (location < first || location - first >= kTextColumns * kTextRows) return c;
+    c.row = static_cast<int>((location - first) / kTextColumns);
+    c.column = static_cast<int>((location - first) % kTextColumns);
+    c.first_line = std::min(start & 0x1F, 15);
+    c.last_line = std::min<int>(end, 15);
+    if (c.first_line > c.last_line) return c;
+    c.visible = true;
+    const Lut16 lut = sixteen_lut(dac_lut());
+    c.rgb = lut[text_cell(c.row, c.column).attr & 0x0F];
+    return c;
+}
+
 bool text_mode_active() { return adapter.mode.layout == Layout::Text && !adapter.vram.empty(); }
 
 TextCell text_cell(int row, int column) {

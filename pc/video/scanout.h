@@ -28,6 +28,18 @@ struct TextCell {
 bool text_mode_active();
 TextCell text_cell(int row, int column);  // row 0..24, column 0..79
 
+// The text cursor as the CRT controller places it (location registers,
+// start and end lines; start bit 5 hides it). Scanout leaves it out so that
+// pictures are repeatable; a window draws it over the cell.
+struct TextCursor {
+    bool visible = false;
+    int row = 0, column = 0;
+    int first_line = 0, last_line = 0;  // scan lines within the 16-line cell
+    uint32_t rgb = 0;                   // the cell's foreground colour
+    bool operator==(const TextCursor&) const = default;
+};
+TextCursor text_cursor();
+
 // 6-bit DAC component as an 8-bit intensity: v * 255 / 63, rounded.
 constexpr uint8_t dac_to_8bit(uint8_t v) {
     return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63);

@@ -124,6 +124,29 @@ TEST(Scanout, ScrollClearsAndMovesText) {
     EXPECT_EQ(text_cell(0, 0).attr, 0x20);
 }
 
+TEST(Scanout, TextCursorFollowsTheBiosCursor) {
+    boot_board("default");
+    call10(0x0200, 0, 0, 0x0000);
+    call10(0x0958, 0x001C, 1);  // 'X', light red on blue
+    TextCursor c = text_cursor();
+    EXPECT_TRUE(c.visible);
+    EXPECT_EQ(c.row, 0);
+    EXPECT_EQ(c.first_line, 13);  // the 8-line underline 6-7 scaled to the cell
+    EXPECT_EQ(c.last_line, 14);
+    EXPECT_EQ(c.rgb, 0xFF5555u);
+    call10(0x0200, 0, 0, 0x0C27);
+    c = text_cursor();
+    EXPECT_EQ(c.row, 12);
+    EXPECT_EQ(c.column, 39);
+    call10(0x0100, 0, 0x0007);  // full block
+    EXPECT_EQ(text_cursor().first_line, 0);
+    EXPECT_EQ(text_cursor().last_line, 15);
+    call10(0x0100, 0, 0x2000);  // hidden
+    EXPECT_FALSE(text_cursor().visible);
+    call10(0x0013);
+    EXPECT_FALSE(text_cursor().visible);
+}
+
 struct PanCase {
     const char* board;
     uint16_t mode;
