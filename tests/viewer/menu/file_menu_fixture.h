@@ -1,0 +1,208 @@
+// File-menu tests on a booted virtual PC with a mouse: a temporary
+// directory as drive C:, small GIF files built at test time, and a host that
+// runs one script step each time the program waits for a key (a run whose
+// script is used up ends, so a test never hangs).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/core/host.h"
+#include "pc/machine.h"
+#include "pc/services/keyboard.h"
+#include "pc/services/mouse.h"
+#include "pc/video/scanout.h"
+#include "tests/viewer/readers/gif_builder.h"
+#include "viewer/display/chipset.h"
+#include "viewer/display/modes.h"
+#include "viewer/display/palette.h"
+#include "viewer/display/surface.h"
+#include "viewer/menu/file_menu.h"
+#include "viewer/menu/input.h"
+#include "viewer/menu/pointer.h"
+#include "viewer/readers/gif.h"
+#include "viewer/readers/show_file.h"
+#include "viewer/startup/command_line.h"
+#include "viewer/startup/settings.h"
+#include "viewer/viewing/view_commands.h"
+#include "viewer/writers/writer.h"
+
+namespace kavo::test {
+
+constexpr int kScriptOut = 99;  // exit code when the menu wants more keys than the script has
+
+class MenuScriptHost final : public pc::Host {
+public:
+    std::vector<std::function<void()>> steps;
+    std::size_t next = 0;
+
+    void idle(pc::Idle why) override {
+        now_ += 55;
+        if (why == pc::Idle::Time) return;
+        if (next >= steps.size()) pc::terminate(kScriptOut);
+        steps[next++]();
+    }
+    uint64_t now_ms() override { return now_; }
+
+private:
+    uint64_t now_ = 0;
+};
+
+// Attributes on the shipped text attribute 0x1E (yellow on blue).
+constexpr uint8_t kPlain = 0x1E;
+constexpr uint8_t kMessage = 0x1C;
+constexpr uint8_t kTagged = 0x1D;
+constexpr uint8_t kCurrentSlot = 0x1E;
+constexpr uint8_t kSlot = 0x19;
+constexpr uint8_t kBar = 0x77;
+
+class FileMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const ModeStructures pristine = mode_structures();
+        pristine_ = &pristine;
+        std::string pattern = (std::filesystem::temp_directory_path() / "kavo-menu-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / "data");
+        pc::MachineConfig config;
+        config.start_dir = root_;
+        config.data_dir = root_ / "data";
+        config.mouse = true;
+        std::string error;
+        ASSERT_TRUE(pc::boot(config, error)) << error;
+        host_.steps.clear();
+        host_.next = 0;
+        pc::set_host(&host_);
+        reset_records();
+        settings.vga_present = 1;
+        mode_selection.chipset_index = find_chipset("TS4000");
+        scan_mode_lists();
+        set_text(settings.work_dir, "C:\\");
+        set_text(settings.file_spec, "C:\\*.*");
+        mouse_reset();
+        pointer_install();
+        booted_ = true;
+    }
+
+    void TearDown() override {
+        if (!booted_) return;
+        pc::set_host(nullptr);
+        mode_structures() = *pristine_;
+        reset_records();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    static void reset_records() {
+        release_resources(0xFF);
+        settings = ViewSettings{};
+        image_header = ImageHeader{};
+        screen_mode = ScreenMode{};
+        surface = SurfaceState{};
+        mode_selection = ModeSelection{};
+        palette_state = PaletteState{};
+        chipset_state = ChipsetState{};
+        input_state = InputState{};
+        screen_context = ScreenContext{};
+        pointer = PointerState{};
+        work_areas = WorkAreas{};
+        gif_state = GifState{};
+        menu_state = MenuState{};
+        file_list_changed = 0;
+        deleted_file_count = 0;
+        menu_file_count = 0;
+        current_file_name = {};
+    }
+
+    // ---- Files ----
+
+    void write_file(const std::string& name, const std::string& bytes) const {
+        std::filesystem::create_directories((root_ / name).parent_path());
+        std::ofstream(root_ / name, std::ios::binary) << bytes;
+    }
+    void write_file(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        write_file(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    // A 4 x 4 picture of two colours, with an optional comment block.
+    static std::vector<uint8_t> small_gif(const std::string& comment = "") {
+        GifBuilder b;
+        b.header(comment.empty() ? "87a" : "89a", 4, 4, {{0, 0, 0}, {255, 255, 255}});
+        if (!comment.empty()) b.comment(std::vector<uint8_t>(comment.begin(), comment.end()));
+        b.image(0, 0, 4, 4, std::vector<uint8_t>(16, 1), 2).trailer();
+        return b.bytes;
+    }
+
+    std::string read_host_file(const std::string& name) const {
+        std::ifstream in(root_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // ---- Script ----
+
+    // A step that only types.
+    void keys(std::vector<std::pair<uint8_t, uint8_t>> typed) {
+        host_.steps.push_back([typed] {
+            for (const auto& [ascii, scan] : typed) pc::type_key(ascii, scan);
+        });
+    }
+    void key(uint8_t ascii) { keys({{ascii, 0}}); }
+    void ext_key(uint8_t scan) { keys({{0, scan}}); }
+    void text_keys(const std::string& text) {
+        std::vector<std::pair<uint8_t, uint8_t>> typed;
+        for (char c : text) typed.emplace_back(static_cast<uint8_t>(c), 0);
+        keys(typed);
+    }
+    // A step that looks at the machine first (while the program waits), then types.
+    void at_wait(std::function<void()> look, uint8_t ascii, uint8_t scan = 0) {
+        host_.steps.push_back([look, ascii, scan] {
+            look();
+            pc::type_key(ascii, scan);
+        });
+    }
+    // A step that clicks text cell (col, row) with `buttons` and lets go at
+    // the next poll.
+    void click(int col, int row, int buttons) {
+        host_.steps.push_back([col, row, buttons] {
+            // The first movement after the pointer is shown puts the
+            // pointer back at its saved place; the second one counts.
+            pc::mouse_host_move(col * 8 + 2, row * 16 + 8);
+            pc::mouse_host_move(col * 8 + 3, row * 16 + 8);
+            pc::mouse_host_buttons(buttons);
+        });
+        host_.steps.push_back([] { pc::mouse_host_buttons(0); });
+    }
+
+    // Runs the menu: its result, or 1000 + the exit code when the program ended.
+    static int run_menu() {
+        try {
+            return file_menu();
+        } catch (const pc::ProgramExit& exit) {
+            return 1000 + exit.code;
+        }
+    }
+
+    // ---- Screen ----
+
+    static std::string row_text(int row, int col = 0, int length = 80) {
+        std::string s;
+        for (int c = col; c < col + length; ++c) s += static_cast<char>(pc::text_cell(row, c).ch);
+        return s;
+    }
+    static uint8_t attr(int row, int col) { return pc::text_cell(row, col).attr; }
+
+    MenuScriptHost host_;
+    std::filesystem::path root_;
+
+private:
+    const ModeStructures* pristine_ = nullptr;
+    bool booted_ = false;
+};
+
+}  // namespace kavo::test
