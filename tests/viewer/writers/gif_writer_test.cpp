@@ -237,6 +237,20 @@ TEST_F(GifWriterTest, ClockwiseThenCounterClockwiseGivesTheOriginal) {
     expect_peers_read(back, oriented(first, GIF_NORMAL));
 }
 
+TEST_F(GifWriterTest, HiColourScreenIsRefusedWithoutMakingAFile) {
+    screen(Layout::Linear256);
+    palette(256);
+    draw(40, 20, 0, 0, pattern);
+    screen_mode.bytes_per_pixel = 2;
+    const int bells = pc::bell_count();
+    std::array<char, kOutputNameSize> name{"C:\\PIC"};
+    keys("\r");
+    EXPECT_EQ(run([&] { write_gif(name, 0, GIF_NORMAL); }), 0);
+    EXPECT_TRUE(host_.keys.empty());
+    EXPECT_EQ(pc::bell_count(), bells + 1);
+    EXPECT_TRUE(files().empty());
+}
+
 TEST_F(GifWriterTest, PackedLayoutRefusesTurnsAndMirrorWithoutMakingAFile) {
     for (int16_t orientation : {GIF_COUNTER_CLOCKWISE, GIF_CLOCKWISE, GIF_MIRROR}) {
         screen(Layout::Packed16);

@@ -106,17 +106,28 @@ TEST_F(WriterFlowTest, FailedWriteAfterNKeepsTheOldFile) {
     EXPECT_EQ(read_bytes(host_file("PIC.GIF")).size(), 11u);
 }
 
-TEST_F(WriterFlowTest, FullDiskRemovesThePartialFileAndSaysSo) {
-    std::vector<uint8_t> shown;
-    {
-        const FileSizeLimit full(1000);
-        EXPECT_EQ(save_with("Y\r"), 0);
-        shown = message_pixels(0);
+// A write that comes back short removes the partial file: in the image data
+// "File error, disk probably full", already in the header "Can't open".
+TEST_F(WriterFlowTest, ShortWriteRemovesThePartialFileAndSaysSo) {
+    const std::pair<rlim_t, const char*> cases[] = {
+        {1000, "File error, disk probably full"},
+        {100, "Can't open C:\\PIC.GIF"},
+    };
+    for (const auto& [limit, message] : cases) {
+        SCOPED_TRACE(message);
+        std::vector<uint8_t> shown;
+        {
+            const FileSizeLimit full(limit);
+            EXPECT_EQ(save_with("Y\r"), 0);
+            shown = message_pixels(0);
+        }
+        EXPECT_TRUE(host_.keys.empty());  // it waited for the key
+        EXPECT_TRUE(files().empty());
+        restore_all_areas();
+        EXPECT_EQ(shown, drawn(message, "Press Enter to continue"));
+        clear_display(640, 480, kWindowSegment);
+        draw(120, 80, 8, 40, [](int x, int y) { return static_cast<uint8_t>(x + 2 * y); });
     }
-    EXPECT_TRUE(host_.keys.empty());  // it waited for the key
-    EXPECT_TRUE(files().empty());
-    restore_all_areas();
-    EXPECT_EQ(shown, drawn("File error, disk probably full", "Press Enter to continue"));
 }
 
 TEST_F(WriterFlowTest, SavedMessageNamesTheFile) {
@@ -183,6 +194,17 @@ TEST_F(WriterFlowTest, OutputNameReplacesOnlyAShortExtension) {
         EXPECT_STREQ(name.data(), out);
         restore_all_areas();
     }
+}
+
+TEST_F(WriterFlowTest, ExpandDialogAlwaysAsksForANewName) {
+    writer.expand_dialog = 1;
+    std::array<char, kOutputNameSize> name{"C:\\PICS\\BIG"};
+    keys("YNEW\r");
+    int16_t result = -1;
+    EXPECT_EQ(run([&] { result = ask_output_name(name, EXT_TGA); }), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(name.data(), "C:\\NEW.TGA");
+    EXPECT_TRUE(host_.keys.empty());
 }
 
 TEST_F(WriterFlowTest, OtherKeysAreShownAndTheQuestionStays) {
