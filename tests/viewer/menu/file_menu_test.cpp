@@ -1,6 +1,9 @@
 // The file menu: the list, the screen, the cursor, tagging and the
 // commands that change settings or write files.
+#include <sys/resource.h>
+
 #include <array>
+#include <csignal>
 
 #include "tests/viewer/menu/file_menu_fixture.h"
 
@@ -399,6 +402,65 @@ TEST_F(FileMenuTest, ClicksPickModeSlotsAndTagEntries) {
     EXPECT_EQ(menu_state.cursor, 0);
     ASSERT_EQ(menu_state.tag_count, 1);
     EXPECT_EQ(menu_state.tags[0], 1);
+}
+
+TEST_F(FileMenuTest, ListStopsAt2000FilesSorted) {
+    for (int i = 0; i < 2100; ++i) write_file("P" + std::to_string(10000 + i) + ".GIF", "");
+    bool sorted = true;
+    at_wait(
+        [&] {
+            for (int16_t i = 1; i < menu_state.count; ++i) {
+                sorted = sorted && std::string(entry_at(static_cast<int16_t>(i - 1)).text.data(), 18) <
+                                       std::string(entry_at(i).text.data(), 18);
+            }
+        },
+        kEsc);
+    EXPECT_EQ(run_menu(), 0);
+    EXPECT_EQ(menu_state.count, 2000);
+    EXPECT_TRUE(sorted);
+}
+
+TEST_F(FileMenuTest, TagsFollowTheirFilesWhenTheListIsReadAgain) {
+    for (const char* name : {"A.GIF", "C.GIF", "D.GIF"}) write_file(name, "");
+    std::vector<std::string> tagged;
+    keys({{'D', 0}, {' ', 0}, {'C', 0}, {' ', 0}});
+    host_.steps.push_back([this] {
+        // A save adds a file and a delete removes one.
+        write_file("B.GIF", "");
+        std::filesystem::remove(root_ / "D.GIF");
+        file_list_changed = 1;
+        pc::type_key('Q', 0);
+    });
+    at_wait(
+        [&] {
+            for (int i = 0; i < menu_state.tag_count; ++i) {
+                tagged.emplace_back(entry_name(entry_at(menu_state.tags[static_cast<std::size_t>(i)])));
+            }
+        },
+        kEsc);
+    EXPECT_EQ(run_menu(), 0);
+    EXPECT_EQ(tagged, (std::vector<std::string>{"C.GIF"}));
+}
+
+TEST_F(FileMenuTest, ShortSlideFileWriteLeavesTheMenuAndKeepsTheOldFile) {
+    write_file("A.GIF", "");
+    write_file("SHOW.SLD", "old");
+    keys({{' ', 0}, {0, SCAN_ALT_S}, {'S', 0}, {'H', 0}, {'O', 0}, {'W', 0}, {kEnter, 0}});
+    // The file size limit makes the disk take only 8 bytes.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit kept{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+    rlimit small = kept;
+    small.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = run_menu();
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, FILE_ERROR);
+    EXPECT_EQ(read_host_file("SHOW.SLD"), "old");
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root_)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
 }
 
 }  // namespace
