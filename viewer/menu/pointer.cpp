@@ -192,16 +192,20 @@ void paint_pixel(const Geometry& g, std::span<uint8_t> bytes, int16_t px, uint8_
     }
 }
 
-// Plain write mode 0 on all planes' own data: what write_row needs. Keeps
-// the state the interrupted drawing had (plane state, bank) to put back.
-struct PlanarWriteState {
+// The arrow always goes to the screen, also while a picture is being decoded
+// into the picture buffer in memory. What the interrupted drawing had set
+// (destination, plane state, bank) is kept and put back afterwards.
+struct KeptState {
     uint8_t plane_state;
     uint8_t bank_wanted;
+    int16_t buffered;
 };
 
-PlanarWriteState begin_drawing(Layout layout) {
-    const PlanarWriteState kept{surface.plane_state, surface.bank_wanted};
+KeptState begin_drawing(Layout layout) {
+    const KeptState kept{surface.plane_state, surface.bank_wanted, surface.buffered};
+    surface.buffered = 0;
     if (layout == Layout::Planar) {
+        // Plain write mode 0 with all bits: write_row stores whole bytes.
         set_plane_mode(0);
         set_gc(kGcSetResetEnable, 0);
         set_gc(kGcRotate, 0);
@@ -209,7 +213,7 @@ PlanarWriteState begin_drawing(Layout layout) {
     return kept;
 }
 
-void end_drawing(Layout layout, PlanarWriteState kept) {
+void end_drawing(Layout layout, KeptState kept) {
     if (layout == Layout::Planar) {
         set_plane_mode(0);
         // set_plane_mode does nothing for the state it believes is set, so
@@ -217,9 +221,10 @@ void end_drawing(Layout layout, PlanarWriteState kept) {
         surface.plane_state = 0xFF;
         set_plane_mode(kept.plane_state);
     }
+    surface.buffered = kept.buffered;
     if (surface.bank_wanted != kept.bank_wanted) {
         surface.bank_wanted = kept.bank_wanted;
-        if (!surface.buffered) select_bank();
+        select_bank();  // does nothing while decoding into memory
     }
 }
 
@@ -227,7 +232,7 @@ void restore_under() {
     const Geometry g = columns_at(pointer.last_x);
     const std::size_t stride = static_cast<std::size_t>(g.row_bytes) * static_cast<std::size_t>(g.planes);
     const int16_t rows = g.pixels == 0 ? 0 : pointer.saved_rows;
-    const PlanarWriteState kept = begin_drawing(g.layout);
+    const KeptState kept = begin_drawing(g.layout);
     for (int16_t r = 0; r < rows; ++r) {
         write_row(g, pointer.last_y + r,
                   std::span<const uint8_t>(pointer.save_under).subspan(static_cast<std::size_t>(r) * stride, stride));
@@ -245,7 +250,7 @@ void save_and_draw(int16_t x, int16_t y) {
     const int16_t rows = rows_at(g, y, memory_y);
     const std::size_t stride = static_cast<std::size_t>(g.row_bytes) * static_cast<std::size_t>(g.planes);
     std::array<uint8_t, kMaxRowBytes> row{};
-    const PlanarWriteState kept = begin_drawing(g.layout);
+    const KeptState kept = begin_drawing(g.layout);
     for (int16_t r = 0; r < rows; ++r) {
         const int32_t row_y = memory_y + r;
         const std::span<uint8_t> image(row.data(), stride);

@@ -266,6 +266,26 @@ TEST_P(GraphicsPointer, DrawingKeepsTheBankOfTheInterruptedWrite) {
     EXPECT_EQ(surface.bank_wanted, wanted);
 }
 
+TEST_P(GraphicsPointer, DrawsOnTheScreenWhileAPictureIsDecodedIntoMemory) {
+    const int height = screen_mode.screen_height;
+    surface.buffered = 1;
+    surface.bank_wanted = 3;  // the picture buffer's page
+    pointer_on();
+    pc::mouse_host_move(300, height - 20);  // in a high bank when banked
+    EXPECT_EQ(surface.buffered, 1);
+    EXPECT_EQ(surface.bank_wanted, 3);
+    surface.buffered = 0;
+    pc::Frame now;
+    pc::scanout(now);
+    expect_only_box(now, 300, height - 20);
+    EXPECT_EQ(at(now, 300, height - 20), 0u);
+    surface.buffered = 1;
+    pointer_off();
+    surface.buffered = 0;
+    pc::scanout(now);
+    EXPECT_EQ(now.rgb, before_.rgb);
+}
+
 // A view panned down: the screen shows display memory from row kPan on, and
 // the arrow must appear under the mouse, not kPan rows above it.
 class PannedPointer : public GraphicsPointer {
