@@ -53,10 +53,22 @@ void save_gif(ViewLoop& loop, const GifCommand& command) {
     file_list_changed = 1;
 }
 
+// The pointer is taken off before the view moves and drawn afresh in the
+// moved view, so no arrow is left behind in display memory.
 void set_pan(ViewLoop& loop, uint16_t pan) {
+    pointer_off();
     loop.pan = pan;
+    screen_context.pan_rows = static_cast<int16_t>(pan);
     screen_context.prompt_base_row = prompt_base_row(loop.pan);
     set_display_start(display_start_for(pan));
+    pointer_on();
+}
+
+// Back to the unpanned view's numbers (the display start is the caller's).
+void reset_pan(ViewLoop& loop) {
+    loop.pan = 0;
+    screen_context.pan_rows = 0;
+    screen_context.prompt_base_row = 0;
 }
 
 void pan_by(ViewLoop& loop, int delta) {
@@ -87,8 +99,7 @@ bool has_neighbour_mode(int direction) {
 // Shows the picture again (how 0, or 4 / 5 for the next larger / smaller
 // mode). A failure or Escape during the decode ends the loop.
 CommandOutcome redisplay(ViewLoop& loop, int16_t how) {
-    loop.pan = 0;
-    screen_context.prompt_base_row = 0;
+    reset_pan(loop);
     const int16_t outer = redisplay_running;
     redisplay_running = 1;
     const int16_t status = show_file(loop.file_name.c_str(), how, 0);
@@ -222,8 +233,7 @@ int16_t view_commands(const char* file_name, uint16_t picture_width) {
     copy_cut(loop.file_name, current_file_name);
     if (settings.slide_show) return VIEW_SLIDE_SHOW;
 
-    loop.pan = 0;
-    screen_context.prompt_base_row = 0;
+    reset_pan(loop);
     screen_context.targa_on_screen = image_header.reader_index == TGA_READER;
     pointer_on();
 
@@ -241,8 +251,7 @@ int16_t view_commands(const char* file_name, uint16_t picture_width) {
 
     restore_all_areas();
     set_plane_mode(0);
-    loop.pan = 0;
-    screen_context.prompt_base_row = 0;
+    reset_pan(loop);
     return loop.result;
 }
 

@@ -258,6 +258,7 @@ TEST_F(TallPicture, PanningMovesTheVisibleRows) {
     const pc::Frame start = frame();
     pc::Frame after_pgup, after_up;
     int16_t base_row = -1;
+    int16_t pan_rows = -1;
     extended(SCAN_PGUP);
     step([&] {
         pc::scanout(after_pgup);
@@ -266,6 +267,7 @@ TEST_F(TallPicture, PanningMovesTheVisibleRows) {
     step([&] {
         pc::scanout(after_up);
         base_row = screen_context.prompt_base_row;
+        pan_rows = screen_context.pan_rows;
         pc::type_key(0, SCAN_PGDN);
     });
     extended(SCAN_DOWN);
@@ -279,6 +281,8 @@ TEST_F(TallPicture, PanningMovesTheVisibleRows) {
         EXPECT_EQ(row(after_up, y), row(start, y + 11)) << y;
     }
     EXPECT_EQ(base_row, 1);  // 11 rows in a 16-row font
+    EXPECT_EQ(pan_rows, 11);
+    EXPECT_EQ(screen_context.pan_rows, 0);
     EXPECT_EQ(frame().rgb, start.rgb);
     EXPECT_EQ(crtc_start(), 0u);
 }
