@@ -133,5 +133,29 @@ TEST_F(FileMenuTest, LeftClickOnAnEntryShowsIt) {
     EXPECT_EQ(menu_state.cursor, 1);
 }
 
+TEST_F(FileMenuTest, DeletingTheOnlyFileWhileViewingLeavesTheMenu) {
+    write_file("A.GIF", small_gif());
+    key(kEnter);
+    ext_key(SCAN_ALT_X);
+    key('Y');
+    key(kEnter);  // leaves the viewing loop; no key for the menu after it
+    EXPECT_EQ(run_menu(), 0);
+    EXPECT_FALSE(std::filesystem::exists(root_ / "A.GIF"));
+}
+
+TEST_F(FileMenuTest, DeletingOneOfTwoFilesWhileViewingReadsTheListAgain) {
+    write_file("A.GIF", small_gif());
+    write_file("B.GIF", small_gif());
+    std::string first;
+    key(kEnter);
+    ext_key(SCAN_ALT_X);
+    key('Y');
+    key(kEnter);
+    at_wait([&] { first = row_text(2, 0, 5); }, kEsc);
+    EXPECT_EQ(run_menu(), 0);
+    EXPECT_EQ(first, "B.GIF");
+    EXPECT_EQ(menu_state.count, 1);
+}
+
 }  // namespace
 }  // namespace kavo::test
