@@ -227,7 +227,7 @@ void WindowHost::key_down(const SDL_KeyboardEvent& k) {
 
 void WindowHost::mouse_moved(int wx, int wy) {
     SDL_Rect r = frame_rect();
-    if (r.w <= 0 || r.h <= 0) return;
+    if (r.w <= 0 || r.h <= 0 || frame_.width <= 0 || frame_.height <= 0) return;
     // Window position -> position within the picture -> the driver's range.
     int fx = std::clamp((wx - r.x) * frame_.width / r.w, 0, frame_.width - 1);
     int fy = std::clamp((wy - r.y) * frame_.height / r.h, 0, frame_.height - 1);
