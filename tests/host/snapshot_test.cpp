@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "pc/core/address_space.h"
 #include "pc/machine.h"
 #include "pc/video/bios.h"
