@@ -6,6 +6,7 @@
 #include "pc/services/console.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
+#include "viewer/menu/file_menu.h"
 #include "viewer/menu/input.h"
 #include "viewer/menu/pointer.h"
 #include "viewer/menu/text_screen.h"
@@ -67,7 +68,7 @@ int16_t run_entry_mode(int16_t entry) {
         case ENTRY_SLIDE_SHOW:
             settings.slide_show++;
             not_available("The slide show");
-        case ENTRY_MENU: not_available("The file menu");
+        case ENTRY_MENU: return file_menu();
         default: not_available("Continuing from the hand-off record");
     }
 }

@@ -115,14 +115,36 @@ TEST_F(StartTest, EntryModesNotInThisBuildSaySo) {
         std::vector<std::string> args;
         const char* message;
     };
-    for (const Case& c : {Case{{}, "The file menu is not available in this build\n"},
-                          Case{{"*.GIF"}, "The file menu is not available in this build\n"},
-                          Case{{"/@SHOW"}, "The slide show is not available in this build\n"}}) {
+    for (const Case& c : {Case{{"/@SHOW"}, "The slide show is not available in this build\n"}}) {
         reset_records();
         const Run r = run(c.args);
         EXPECT_EQ(r.code, 255);
         EXPECT_EQ(r.printed, c.message);
     }
+}
+
+TEST_F(StartTest, NoArgumentOpensTheMenuOnTheCurrentDirectory) {
+    write_file("CATS.GIF", kWhiteDot);
+    write_file("DOGS.GIF", kWhiteDot);
+    // When the menu waits for a key, its first list row is read and Escape
+    // leaves it.
+    struct MenuHost : pc::Host {
+        void idle(pc::Idle) override {
+            for (int col = 0; col < 8; ++col) first_entry += static_cast<char>(pc::text_cell(2, col).ch);
+            pc::type_key(27, 0x01);
+        }
+        uint64_t now_ms() override { return clock += 10; }
+        std::string first_entry;
+        uint64_t clock = 0;
+    } host;
+    pc::set_host(&host);
+    const Run r = run({});
+    pc::set_host(nullptr);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(host.first_entry, "CATS.GIF");
+    EXPECT_EQ(text_of(std::span<const char>(settings.work_dir)), "C:\\");
+    EXPECT_EQ(drive_table[2], 1);  // built for the menu
+    EXPECT_TRUE(pc::text_mode_active());
 }
 
 class AdapterCheckTest : public MachineTest {};
