@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "pc/services/console.h"
 #include "pc/services/dos.h"
