@@ -320,9 +320,10 @@ void picture_information() {
     const std::string path = entry_path(menu_state.cursor);
     image_header.description.fill('\0');
     image_header.color_count = 0;
+    // Blanked first: a reader may leave its own message there.
+    blank_message(kTextColumns);
     const int16_t status = show_file(path.c_str(), 3, 0);
     pointer_on();
-    blank_message(kTextColumns);
     if (status < 0) {
         report_error(status, path.c_str());
         return;
@@ -421,7 +422,6 @@ Outcome show_files() {
     pointer.last_x = static_cast<int16_t>(screen_mode.screen_width / 2);
     pointer.last_y = static_cast<int16_t>(screen_mode.screen_height / 2);
     pc::mouse_set_position(pointer.last_x, pointer.last_y);
-    screen_context.menu_active = 0;
 
     const int16_t kept_color = settings.color256;
     const int16_t kept_256 = settings.locked_index_256;
@@ -435,7 +435,6 @@ Outcome show_files() {
     settings.color256 = kept_color;
     settings.locked_index_256 = kept_256;
     settings.locked_index_16 = kept_16;
-    screen_context.menu_active = mode_selection.graphics_on ? 0 : 1;
     return outcome;
 }
 
