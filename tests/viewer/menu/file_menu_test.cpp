@@ -97,6 +97,17 @@ TEST_F(FileMenuTest, ScreenRowsAndColours) {
     EXPECT_EQ(screen_mode.screen_height, 480);
 }
 
+TEST_F(FileMenuTest, ColoursFollowTheConfiguredTextAttribute) {
+    mode_structures().text_attribute = 0x4F;  // white on red: B = 0x40
+    write_file("A.GIF", "");
+    write_file("B.GIF", "");
+    std::vector<uint8_t> attrs;
+    key(' ');
+    at_wait([&] { attrs = {attr(0, 0), attr(1, 0), attr(1, 30), attr(2, 0), attr(3, 0), attr(23, 0)}; }, kEsc);
+    EXPECT_EQ(run_menu(), 0);
+    EXPECT_EQ(attrs, (std::vector<uint8_t>{0x4C, 0x49, 0x4E, 0x4D, 0x4F ^ kBar, 0x4F}));
+}
+
 TEST_F(FileMenuTest, EmptyDirectorySaysNoFilesAndEnterLeaves) {
     write_file("README.TXT", "");
     std::string message;
