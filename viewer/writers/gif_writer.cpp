@@ -184,7 +184,8 @@ uint16_t gif_output_row(uint16_t i, uint16_t height, bool interlaced) {
     static constexpr std::array<std::pair<uint16_t, uint16_t>, 4> kPasses{
         {{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
     for (const auto& [start, step] : kPasses) {
-        const uint16_t rows = start < height ? static_cast<uint16_t>((height - start + step - 1) / step) : 0;
+        uint16_t rows = 0;
+        if (start < height) rows = static_cast<uint16_t>((height - start + step - 1) / step);
         if (i < rows) return static_cast<uint16_t>(start + i * step);
         i = static_cast<uint16_t>(i - rows);
     }
@@ -242,8 +243,10 @@ struct GifShape {
 GifShape gif_shape(int16_t orientation) {
     GifShape s;
     uint16_t n = settings.color256 ? 256 : 16;
-    n = std::min(n, image_header.color_count);
-    s.colors = std::max<uint16_t>(n, 2);  // fewer than 2 colours: written as 2
+    // A count of 0 is not known: the screen's colours are written. One
+    // colour is written as two.
+    if (image_header.color_count != 0) n = std::min(n, image_header.color_count);
+    s.colors = std::max<uint16_t>(n, 2);
     s.bits = 1;
     while ((1u << s.bits) < s.colors) ++s.bits;
     s.mask = static_cast<uint8_t>((1u << s.bits) - 1);

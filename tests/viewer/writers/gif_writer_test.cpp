@@ -162,7 +162,8 @@ TEST_F(GifWriterTest, HeaderFieldsFollowTheColourCount) {
         {L256, 256, 0, 0x97, 768, 0x07, 8}, {L256, 256, 1, 0x97, 768, 0x47, 8},
         {P16, 16, 0, 0x93, 48, 0x03, 4},    {P16, 2, 0, 0x90, 6, 0x00, 2},
         {L256, 236, 0, 0x97, 768, 0x07, 8}, {P16, 5, 0, 0x92, 24, 0x02, 3},
-        {L256, 1, 0, 0x90, 6, 0x00, 2},
+        {L256, 1, 0, 0x90, 6, 0x00, 2},     {L256, 0, 0, 0x97, 768, 0x07, 8},
+        {P16, 0, 0, 0x93, 48, 0x03, 4},
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.colors << " colours, interlaced " << c.interlaced);
