@@ -327,13 +327,13 @@ void use_local_map(uint16_t entries) {
 
 // The decoder's rows go to SurfaceState.dest_segment, which the framework
 // passes as dest_segment.
-// Wait mode (/W): before every image after the first, the viewing loop runs
-// on the picture drawn so far. Enter goes on; anything else ends the file
+// Wait mode (/W): before every image after the first (in a redisplay before
+// every image), the viewing loop runs on the picture drawn so far. Enter goes on; anything else ends the file
 // with 13 (a negative result with itself). The loop's commands close the
 // picture file and free the read buffer, or show another picture; the
 // decode can only go on when the loop ended without a command.
 bool wait_for_next_image(int16_t& result) {
-    if (!settings.wait_between_images || !gif_state.display_prepared) return true;
+    if (!settings.wait_between_images || !(gif_state.display_prepared || redisplay_running)) return true;
     const int16_t r = view_commands(settings.file_spec.data(), image_header.width);
     const bool intact = image_header.file_handle != NO_FILE && !work_areas.decode_buffer.empty() &&
                         read_buffer.data == work_areas.decode_buffer.data();
@@ -368,8 +368,8 @@ int16_t draw_image(uint16_t /*dest_segment*/, int16_t buffered) {
     }
     if (local_map) {
         use_local_map(static_cast<uint16_t>(2u << (flags & 7)));
-    } else if (!redisplay_running) {
-        surface.translate_table = palette_state.saved_translate;
+    } else {
+        surface.translate_table = g.global_translate;
     }
     begin_transparency();
 
@@ -559,7 +559,8 @@ int16_t decode(uint16_t dest_segment, int16_t buffered) {
     g.comment_tried = 0;
     g.disposal = 0;
     g.transparent = g.user_input = g.area_saved = 0;
-    g.display_prepared = redisplay_running;  // a redisplay draws into the prepared screen
+    g.display_prepared = 0;
+    g.global_translate = surface.translate_table;
     release_resources(RELEASE_COMMENT);
     overlay_before = Overlay{surface.overlay_mode, surface.transparent_color};
 

@@ -19,6 +19,7 @@
 // 12: grid left, top, width, height (2 each), cell width, cell height,
 // foreground, background; then the text as sub-blocks), 0xFE comment.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,7 +60,10 @@ struct GifState {
     uint16_t comment_fill = 0;     // bytes in the comment buffer
     int16_t comment_tried = 0;     // the comment buffer was asked for in this decode
     uint16_t saved_line_limit = 0;
-    int16_t display_prepared = 0;  // prepare_display has run for this file (or a redisplay runs)
+    int16_t display_prepared = 0;  // prepare_display has run for this file
+    // The colour translation made for the global map (as it stood when the
+    // decode began); images without a local map go through it again.
+    std::array<uint8_t, 256> global_translate{};
     GifTextBlock text;
 };
 

@@ -40,9 +40,8 @@ std::string gifbuild_text(const PeerCase& c) {
         t << "image bits " << w << " by " << h << " hex\n";
         for (uint16_t y = 0; y < h; ++y) {
             for (uint16_t x = 0; x < w; ++x) {
-                char hex[3];
-                std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(rng() % colors));
-                t << hex;
+                const auto v = static_cast<unsigned>(rng() % colors);
+                t << "0123456789abcdef"[v >> 4] << "0123456789abcdef"[v & 15];
             }
             t << '\n';
         }

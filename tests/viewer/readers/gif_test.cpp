@@ -435,6 +435,31 @@ TEST_F(GifReader, BytesAfterTheEndCodeDoNotHideTheNextImage) {
                              as_displayed(s.expected(s.palette, [](uint8_t) { return true; })), Scene::kW));
 }
 
+TEST_F(GifReader, AnImageWithoutLocalMapAfterOneWithItUsesTheGlobalColoursAgain) {
+    Scene s;
+    std::vector<Rgb> local(8);
+    for (size_t i = 0; i < local.size(); ++i) local[i] = Rgb{static_cast<uint8_t>(200 - 20 * i), 120, 8};
+    // Entry 1 is one of the new colours that find room in the palette.
+    const std::vector<uint8_t> second(size_t{Scene::kW2} * Scene::kH2, 1);
+    GifBuilder g;
+    g.header("89a", Scene::kW, Scene::kH, s.palette)
+        .image(0, 0, Scene::kW, Scene::kH, s.back, 2)
+        .image(0, 0, Scene::kW2, Scene::kH2, second, 3, local)
+        .image(Scene::kX, Scene::kY, Scene::kW2, Scene::kH2, s.front, 2)
+        .trailer();
+    ASSERT_EQ(show("THREE.GIF", g.bytes), 0);
+    auto expected = s.expected(s.palette, [](uint8_t) { return true; });
+    for (uint16_t y = 0; y < Scene::kH2; ++y) {
+        for (uint16_t x = 0; x < Scene::kW2; ++x) {
+            const bool under_third = x >= Scene::kX && y >= Scene::kY;
+            if (under_third) continue;
+            const size_t at = 3 * (size_t{y} * Scene::kW + x);
+            expected[at] = local[1].red, expected[at + 1] = local[1].green, expected[at + 2] = local[1].blue;
+        }
+    }
+    EXPECT_TRUE(same_picture(picture(Scene::kW, Scene::kH), as_displayed(expected), Scene::kW));
+}
+
 TEST_F(GifReader, FirstImageWithOnlyALocalMapUsesIt) {
     Scene s;
     const auto local = test::distinct_palette(4, 100);
