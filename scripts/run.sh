@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds kavo and runs it on the bundled sample
-# pictures: in a window when a display is available, otherwise headless
-# with a snapshot of the screen.
+# Installs what is missing, builds kavo, makes the sample pictures when they
+# are missing, and opens kavo's file menu on them: in a window when a display
+# is available, otherwise headless with a picture of the screen.
+# Arguments are passed to kavo after the sample folder (e.g. /a).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --run
 scripts/build.sh
 build_dir=${BUILD_DIR:-build}
+samples="$build_dir/samples"
+if [ ! -f "$samples/GRADIENT.GIF" ]; then
+  mkdir -p "$samples"
+  "$build_dir/tools/samples/kavo_samples" "$samples"
+fi
+kavo="$PWD/$build_dir/programs/kavo"
+cd "$samples"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$build_dir/pcdemo" "$@"
+  exec "$kavo" "$@"
 else
-  shot="$build_dir/demo.png"
-  "$build_dir/pcdemo" --headless --snapshot "$shot" "$@"
-  echo "No display: ran headless; the screen is in $shot"
+  shot="$PWD/menu.png"
+  "$kavo" --headless --keys "{snap $shot}{Esc}" "$@" || true
+  echo "No display: ran kavo headless on the samples in $PWD; the menu screen is in $shot"
 fi
