@@ -40,8 +40,6 @@ struct Block {
     }
 };
 
-uint32_t window_positions[2] = {0, 0};  // in granularity units
-
 void controller_info(Regs& r) {
     const BoardProfile& b = board();
     uint32_t addr = linear(r.es, r.di);
@@ -127,19 +125,19 @@ void window_control(Regs& r) {
         r.ax = kFailed;
         return;
     }
-    if (r.bh() == 1) {
-        r.dx = static_cast<uint16_t>(window_positions[window]);
+    const uint32_t granularity = static_cast<uint32_t>(b.window_granularity_kb) * 1024;
+    if (r.bh() == 1) {  // the position the window shows now (A writes, B reads)
+        r.dx = static_cast<uint16_t>((window == 0 ? adapter.write_base : adapter.read_base) / granularity);
         r.ax = kOk;
         return;
     }
-    uint32_t base = static_cast<uint32_t>(r.dx) * b.window_granularity_kb * 1024;
+    uint32_t base = static_cast<uint32_t>(r.dx) * granularity;
     uint32_t space = adapter.mode.layout == Layout::Planar4 ? static_cast<uint32_t>(adapter.vram.size() / 4)
                                                             : static_cast<uint32_t>(adapter.vram.size());
     if (base >= space) {
         r.ax = kFailed;
         return;
     }
-    window_positions[window] = r.dx;
     chipset().set_window(window, base);
     r.ax = kOk;
 }
@@ -156,7 +154,6 @@ void vesa_call(Regs& r) {
                 r.ax = kFailed;
                 break;
             }
-            window_positions[0] = window_positions[1] = 0;
             r.ax = set_mode(r.bx, true) ? kOk : kFailed;
             break;
         case 0x03:
