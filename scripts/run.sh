@@ -13,12 +13,12 @@ if [ ! -f "$samples/GRADIENT.GIF" ]; then
   mkdir -p "$samples"
   "$build_dir/tools/samples/kavo_samples" "$samples"
 fi
-kavo="$PWD/$build_dir/programs/kavo"
+kavo="$(cd "$build_dir" && pwd)/programs/kavo"
 cd "$samples"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$kavo" "$@"
 else
   shot="$PWD/menu.png"
-  "$kavo" --headless --keys "{snap $shot}{Esc}" "$@" || true
+  "$kavo" --headless --keys "{snap $shot}{Esc}" "$@"
   echo "No display: ran kavo headless on the samples in $PWD; the menu screen is in $shot"
 fi
