@@ -9,8 +9,10 @@
 #include "pc/video/bios.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/font.h"
+#include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
 #include "viewer/menu/input.h"
+#include "viewer/menu/pointer.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/startup/settings.h"
 
@@ -246,6 +248,9 @@ int16_t set_video_mode(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
             surface.bank_set = 0;
         }
         surface.plane_state = 0;
+        // Prompts, messages and the pointer's fill use the mode's white: the
+        // brightest palette entry, or all bits set in direct-colour modes.
+        pointer.fill_color = screen_mode.bytes_per_pixel > 1 ? 0xFF : palette_state.text_fg;
     }
     set_mouse_ranges();
     return 0;

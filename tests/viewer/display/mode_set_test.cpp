@@ -2,6 +2,8 @@
 // virtual board.
 #include "tests/viewer/display/board_fixture.h"
 #include "pc/video/rom_font.h"
+#include "viewer/display/palette.h"
+#include "viewer/menu/pointer.h"
 
 namespace kavo::test {
 namespace {
@@ -28,6 +30,20 @@ TEST_F(ModeSet, GraphicsModeWithTheBuiltInFont) {
     EXPECT_EQ(surface.bank_set, kBankUnknown);
     EXPECT_EQ(surface.bank_wanted, 0);
     EXPECT_EQ(surface.plane_state, 0);
+}
+
+TEST_F(ModeSet, FillColourIsTheModesWhite) {
+    settings.color256 = 1;
+    palette_state.text_fg = 7;
+    load_mode(mode_structures().list_256[3]);
+    ASSERT_EQ(set_video_mode(0x2E, 0, 0, 0), 0);
+    EXPECT_EQ(pointer.fill_color, 7);
+
+    ModeEntry hi = mode_structures().list_256[3];
+    hi.kind = 3;  // 64K colours: two bytes a pixel
+    load_mode(hi);
+    ASSERT_EQ(set_video_mode(0x2E, 0, 0, 0), 0);
+    EXPECT_EQ(pointer.fill_color, 0xFF);
 }
 
 TEST_F(ModeSet, BankStateWithTheDefaultIndices) {
