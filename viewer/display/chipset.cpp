@@ -8,6 +8,7 @@
 #include "pc/video/ports.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
+#include "viewer/display/vga_registers.h"
 
 namespace kavo {
 
@@ -15,16 +16,11 @@ ChipsetState chipset_state;
 
 namespace {
 
-constexpr uint16_t kCrtIndex = 0x3D4;
 constexpr uint16_t kTsengSegmentSelect = 0x3CD;
-constexpr uint8_t kCrStartHigh = 0x0C;
-constexpr uint8_t kCrStartLow = 0x0D;
 constexpr uint8_t kCrTseng4000StartBits = 0x33;
 constexpr uint8_t kCrTseng3000StartBits = 0x23;
 
-void write_crtc(uint8_t index, uint8_t value) {
-    pc::out16(kCrtIndex, static_cast<uint16_t>(index | (value << 8)));
-}
+void write_crtc(uint8_t index, uint8_t value) { vga::write_register(vga::kCrtIndex, index, value); }
 
 // VESA function 4F05h, set window position in granularity units.
 void vesa_window(uint16_t window, uint16_t position) {
@@ -65,8 +61,8 @@ void program_bank(uint8_t bank) {
 }
 
 void set_display_start(uint32_t address) {
-    write_crtc(kCrStartLow, static_cast<uint8_t>(address));
-    write_crtc(kCrStartHigh, static_cast<uint8_t>(address >> 8));
+    write_crtc(vga::kStartAddressLow, static_cast<uint8_t>(address));
+    write_crtc(vga::kStartAddressHigh, static_cast<uint8_t>(address >> 8));
     const auto high = static_cast<uint8_t>((address >> 16) & 7);
     switch (mode_selection.chipset_index) {
         case TS4000:

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pc/core/address_space.h"
-#include "pc/video/ports.h"
+#include "viewer/display/vga_registers.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/startup/settings.h"
@@ -90,25 +90,11 @@ namespace {
 constexpr uint32_t kBankSize = 0x10000;
 constexpr uint16_t kPageParagraphs = 0x1000;  // 64 KB of the picture buffer
 
-// VGA register pairs and the registers used here.
-constexpr uint16_t kSequencerIndex = 0x3C4;
-constexpr uint16_t kSequencerData = 0x3C5;
-constexpr uint16_t kGraphicsIndex = 0x3CE;
-constexpr uint16_t kGraphicsData = 0x3CF;
-constexpr uint8_t kMapMask = 2;        // sequencer
-constexpr uint8_t kReadMapSelect = 4;  // graphics controller
-constexpr uint8_t kGraphicsMode = 5;   // graphics controller: write mode in bits 0-1
-constexpr uint8_t kBitMask = 8;        // graphics controller
-constexpr uint8_t kWriteMode2 = 2;
-constexpr uint8_t kAllPlanes = 0x0F;
+using namespace vga;
 
 // Segment through which the current bank (or picture-buffer page) is written.
 uint16_t write_segment = kWindowSegment;
 
-void write_register(uint16_t index_port, uint8_t index, uint8_t value) {
-    pc::out8(index_port, index);
-    pc::out8(static_cast<uint16_t>(index_port + 1), value);
-}
 
 bool planar_layout() { return settings.color256 == 0 && surface.packed16 == 0; }
 

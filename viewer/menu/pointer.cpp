@@ -4,7 +4,7 @@
 
 #include "pc/core/address_space.h"
 #include "pc/services/mouse.h"
-#include "pc/video/ports.h"
+#include "viewer/display/vga_registers.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
@@ -63,12 +63,6 @@ void text_event(int16_t x, int16_t y) {
 
 enum class Layout : uint8_t { Planar, Packed, Linear };
 
-constexpr uint16_t kGcIndex = 0x3CE;
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint8_t kGcSetResetEnable = 1;
-constexpr uint8_t kGcRotate = 3;
-constexpr uint8_t kGcReadMap = 4;
-constexpr uint8_t kSeqMapMask = 2;
 constexpr int kPlanes = 4;
 constexpr std::size_t kMaxRowBytes = kSaveUnderBytes / kPointerRows;
 
@@ -136,15 +130,15 @@ uint32_t window_address(uint32_t offset) {
     return pc::linear(window_segment(), static_cast<uint16_t>(offset & 0xFFFF));
 }
 
-void set_gc(uint8_t index, uint8_t value) { pc::out16(kGcIndex, static_cast<uint16_t>(index | value << 8)); }
-void set_seq(uint8_t index, uint8_t value) { pc::out16(kSeqIndex, static_cast<uint16_t>(index | value << 8)); }
+void set_gc(uint8_t index, uint8_t value) { vga::write_register(vga::kGraphicsIndex, index, value); }
+void set_seq(uint8_t index, uint8_t value) { vga::write_register(vga::kSequencerIndex, index, value); }
 
 // Reads (or writes) one pointer row: `bytes` holds row_bytes for each plane,
 // plane 0 first.
 void read_row(const Geometry& g, int32_t memory_y, std::span<uint8_t> bytes) {
     const uint32_t line = static_cast<uint32_t>(memory_y) * screen_mode.bytes_per_line + g.first_byte;
     for (int p = 0; p < g.planes; ++p) {
-        if (g.layout == Layout::Planar) set_gc(kGcReadMap, static_cast<uint8_t>(p));
+        if (g.layout == Layout::Planar) set_gc(vga::kReadMapSelect, static_cast<uint8_t>(p));
         for (uint16_t i = 0; i < g.row_bytes; ++i) {
             bytes[static_cast<std::size_t>(p * g.row_bytes + i)] = pc::read8(window_address(line + i));
         }
@@ -154,7 +148,7 @@ void read_row(const Geometry& g, int32_t memory_y, std::span<uint8_t> bytes) {
 void write_row(const Geometry& g, int32_t memory_y, std::span<const uint8_t> bytes) {
     const uint32_t line = static_cast<uint32_t>(memory_y) * screen_mode.bytes_per_line + g.first_byte;
     for (int p = 0; p < g.planes; ++p) {
-        if (g.layout == Layout::Planar) set_seq(kSeqMapMask, static_cast<uint8_t>(1 << p));
+        if (g.layout == Layout::Planar) set_seq(vga::kMapMask, static_cast<uint8_t>(1 << p));
         for (uint16_t i = 0; i < g.row_bytes; ++i) {
             pc::write8(window_address(line + i), bytes[static_cast<std::size_t>(p * g.row_bytes + i)]);
         }
@@ -205,8 +199,8 @@ KeptState begin_drawing(Layout layout) {
     if (layout == Layout::Planar) {
         // Plain write mode 0 with all bits: write_row stores whole bytes.
         set_plane_mode(0);
-        set_gc(kGcSetResetEnable, 0);
-        set_gc(kGcRotate, 0);
+        set_gc(vga::kSetResetEnable, 0);
+        set_gc(vga::kDataRotate, 0);
     }
     return kept;
 }

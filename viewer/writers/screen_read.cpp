@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pc/core/address_space.h"
-#include "pc/video/ports.h"
+#include "viewer/display/vga_registers.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
@@ -17,9 +17,6 @@ RowSource row_source;
 namespace {
 
 constexpr uint32_t kBankSize = 0x10000;
-constexpr uint16_t kGraphicsIndex = 0x3CE;
-constexpr uint16_t kGraphicsData = 0x3CF;
-constexpr uint8_t kReadMapSelect = 4;
 constexpr uint8_t kPlaneReadState = 2;  // set_plane_mode: index left on read map select
 
 bool planar_screen() { return settings.color256 == 0 && surface.packed16 == 0; }
@@ -73,8 +70,7 @@ uint8_t nibble_of(uint8_t b, uint32_t x) {
 
 void select_read_plane(int16_t plane) {
     set_plane_mode(kPlaneReadState);
-    pc::out8(kGraphicsIndex, kReadMapSelect);
-    pc::out8(kGraphicsData, static_cast<uint8_t>(plane));
+    vga::write_register(vga::kGraphicsIndex, vga::kReadMapSelect, static_cast<uint8_t>(plane));
 }
 
 void read_packed(uint32_t y, uint32_t x, int16_t direction, std::span<uint8_t> out) {
