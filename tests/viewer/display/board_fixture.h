@@ -20,10 +20,6 @@ protected:
         DisplayTest::SetUp();
         boot("default");
     }
-    void TearDown() override {
-        input_state = InputState{};
-        DisplayTest::TearDown();
-    }
 
     static void boot(const std::string& board, bool mouse = false) {
         pc::MachineConfig config;

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/font.h"
 #include "viewer/display/modes.h"
@@ -30,15 +31,7 @@ protected:
         reset_records();
     }
 
-    static void reset_records() {
-        settings = ViewSettings{};
-        image_header = ImageHeader{};
-        screen_mode = ScreenMode{};
-        surface = SurfaceState{};
-        mode_selection = ModeSelection{};
-        palette_state = PaletteState{};
-        chipset_state = ChipsetState{};
-    }
+    static void reset_records() { reset_viewer_records(); }
 
     static void picture(uint16_t width, uint16_t height) {
         image_header.width = width;

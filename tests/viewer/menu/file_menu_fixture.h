@@ -17,6 +17,7 @@
 #include "pc/services/keyboard.h"
 #include "pc/services/mouse.h"
 #include "pc/video/scanout.h"
+#include "tests/viewer/common/viewer_machine.h"
 #include "tests/viewer/readers/gif_builder.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
@@ -99,26 +100,7 @@ protected:
         std::filesystem::remove_all(root_, ec);
     }
 
-    static void reset_records() {
-        release_resources(0xFF);
-        settings = ViewSettings{};
-        image_header = ImageHeader{};
-        screen_mode = ScreenMode{};
-        surface = SurfaceState{};
-        mode_selection = ModeSelection{};
-        palette_state = PaletteState{};
-        chipset_state = ChipsetState{};
-        input_state = InputState{};
-        screen_context = ScreenContext{};
-        pointer = PointerState{};
-        work_areas = WorkAreas{};
-        gif_state = GifState{};
-        menu_state = MenuState{};
-        file_list_changed = 0;
-        deleted_file_count = 0;
-        menu_file_count = 0;
-        current_file_name = {};
-    }
+    static void reset_records() { reset_viewer_records(); }
 
     // ---- Files ----
 

@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "pc/services/keyboard.h"
 #include "pc/services/mouse.h"
+#include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
 #include "viewer/menu/input.h"
@@ -73,16 +74,7 @@ protected:
     // The board profile the machine boots with.
     virtual const char* board() const { return "default"; }
 
-    static void reset_records() {
-        settings = ViewSettings{};
-        screen_mode = ScreenMode{};
-        image_header = ImageHeader{};
-        surface = SurfaceState{};
-        mode_selection = ModeSelection{};
-        input_state = InputState{};
-        screen_context = ScreenContext{};
-        pointer = PointerState{};
-    }
+    static void reset_records() { reset_viewer_records(); }
 
     // The ranges the text-mode set gives the driver: 640 by 400.
     static void text_mouse_ranges() {

@@ -13,6 +13,7 @@
 
 #include "pc/machine.h"
 #include "pc/video/scanout.h"
+#include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
@@ -59,19 +60,7 @@ protected:
         std::filesystem::remove_all(root_, ec);
     }
 
-    static void reset_records() {
-        release_resources(0xFF);
-        settings = ViewSettings{};
-        image_header = ImageHeader{};
-        screen_mode = ScreenMode{};
-        surface = SurfaceState{};
-        mode_selection = ModeSelection{};
-        palette_state = PaletteState{};
-        chipset_state = ChipsetState{};
-        input_state = InputState{};
-        work_areas = WorkAreas{};
-        gif_state = GifState{};
-    }
+    static void reset_records() { reset_viewer_records(); }
 
     std::filesystem::path path(const std::string& name) const { return root_ / name; }
 

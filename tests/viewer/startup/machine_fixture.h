@@ -17,6 +17,7 @@
 #include "pc/video/bios.h"
 #include "pc/video/ports.h"
 #include "pc/video/scanout.h"
+#include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/font.h"
 #include "viewer/display/modes.h"
@@ -64,18 +65,7 @@ protected:
     }
     virtual std::string board_name() const { return "default"; }
 
-    static void reset_records() {
-        settings = ViewSettings{};
-        image_header = ImageHeader{};
-        screen_mode = ScreenMode{};
-        surface = SurfaceState{};
-        mode_selection = ModeSelection{};
-        palette_state = PaletteState{};
-        chipset_state = ChipsetState{};
-        input_state = InputState{};
-        release_resources(0xFF);
-        work_areas = WorkAreas{};
-    }
+    static void reset_records() { reset_viewer_records(); }
 
     void write_file(const std::string& rel, const std::string& bytes) const {
         std::filesystem::create_directories((root_ / rel).parent_path());

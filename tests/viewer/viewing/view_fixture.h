@@ -18,6 +18,7 @@
 #include "pc/services/mouse.h"
 #include "pc/video/ports.h"
 #include "pc/video/scanout.h"
+#include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
@@ -103,28 +104,7 @@ protected:
         std::filesystem::remove_all(root_, ec);
     }
 
-    static void reset_records() {
-        release_resources(0xFF);
-        settings = ViewSettings{};
-        image_header = ImageHeader{};
-        screen_mode = ScreenMode{};
-        surface = SurfaceState{};
-        mode_selection = ModeSelection{};
-        palette_state = PaletteState{};
-        chipset_state = ChipsetState{};
-        input_state = InputState{};
-        screen_context = ScreenContext{};
-        pointer = PointerState{};
-        work_areas = WorkAreas{};
-        gif_state = GifState{};
-        writer.areas = {};
-        writer.areas_in_use = 0;
-        file_list_changed = 0;
-        deleted_file_count = 0;
-        menu_file_count = 0;
-        redisplay_running = 0;
-        current_file_name = {};
-    }
+    static void reset_records() { reset_viewer_records(); }
 
     std::filesystem::path path(const std::string& name) const { return root_ / name; }
 

@@ -25,6 +25,7 @@
 #include "pc/services/keyboard.h"
 #include "pc/video/bios.h"
 #include "pc/video/ports.h"
+#include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/font.h"
 #include "viewer/display/modes.h"
@@ -111,22 +112,7 @@ protected:
         ASSERT_TRUE(pc::boot(config, error)) << error;
     }
 
-    static void reset_records() {
-        settings = ViewSettings{};
-        image_header = ImageHeader{};
-        screen_mode = ScreenMode{};
-        surface = SurfaceState{};
-        mode_selection = ModeSelection{};
-        palette_state = PaletteState{};
-        chipset_state = ChipsetState{};
-        input_state = InputState{};
-        screen_context = ScreenContext{};
-        pointer = PointerState{};
-        writer.areas = {};
-        writer.areas_in_use = 0;
-        writer.expand_dialog = 0;
-        file_list_changed = 0;
-    }
+    static void reset_records() { reset_viewer_records(); }
 
     void keys(std::string_view typed) {
         for (char c : typed) host_.keys.emplace_back(static_cast<uint8_t>(c), 0);
