@@ -14,20 +14,14 @@
 
 namespace kavo::test {
 
-// The block as the program carries it, taken before any test changes it.
-inline const ModeStructures& pristine_block() {
-    static const ModeStructures block = mode_structures();
-    return block;
-}
-
 class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pristine_block();
+        pristine_mode_block();
         reset_records();
     }
     void TearDown() override {
-        mode_structures() = pristine_block();
+        restore_mode_block();
         reset_records();
     }
 

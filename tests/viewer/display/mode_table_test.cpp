@@ -104,7 +104,7 @@ void expect_single_builtin_block(const std::vector<uint8_t>& file) {
 }
 
 TEST(ModeTable, BuiltInBlockHasTheDocumentedBytes) {
-    const auto block = pristine_block();
+    const auto block = pristine_mode_block();
     const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
     const std::vector<uint8_t> actual(bytes, bytes + kModeStructuresSize);
     EXPECT_EQ(actual, expected_block());

@@ -65,18 +65,10 @@ constexpr uint8_t kBar = 0x77;
 class FileMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const ModeStructures pristine = mode_structures();
-        pristine_ = &pristine;
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavo-menu-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "data");
-        pc::MachineConfig config;
-        config.start_dir = root_;
-        config.data_dir = root_ / "data";
-        config.mouse = true;
-        std::string error;
-        ASSERT_TRUE(pc::boot(config, error)) << error;
+        pristine_mode_block();
+        ASSERT_TRUE(drive_.make("kavo-menu"));
+        root_ = drive_.root();
+        boot_on(root_, "default", true);
         host_.steps.clear();
         host_.next = 0;
         pc::set_host(&host_);
@@ -94,10 +86,9 @@ protected:
     void TearDown() override {
         if (!booted_) return;
         pc::set_host(nullptr);
-        mode_structures() = *pristine_;
+        restore_mode_block();
         reset_records();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        drive_.remove();
     }
 
     static void reset_records() { reset_viewer_records(); }
@@ -181,9 +172,9 @@ protected:
 
     MenuScriptHost host_;
     std::filesystem::path root_;
+    TempDrive drive_;
 
 private:
-    const ModeStructures* pristine_ = nullptr;
     bool booted_ = false;
 };
 

@@ -47,8 +47,7 @@ private:
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const ModeStructures block = mode_structures();
-        pristine_ = &block;
+        pristine_mode_block();
         const std::filesystem::path dir =
             std::filesystem::path(KAVO_BINARY_DIR) / "test-menu-drive";
         std::filesystem::create_directories(dir);
@@ -67,7 +66,7 @@ protected:
 
     void TearDown() override {
         pc::set_host(nullptr);
-        mode_structures() = *pristine_;
+        restore_mode_block();
         reset_records();
     }
 
@@ -99,7 +98,6 @@ protected:
     static void type(uint8_t ascii, uint8_t scan = 0) { ASSERT_TRUE(pc::type_key(ascii, scan)); }
 
     ScriptHost host_;
-    const ModeStructures* pristine_ = nullptr;
 };
 
 }  // namespace kavo::test

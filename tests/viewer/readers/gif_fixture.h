@@ -38,26 +38,18 @@ inline std::vector<uint8_t> read_host_file(const std::filesystem::path& p) {
 class GifTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const ModeStructures pristine = mode_structures();
-        pristine_ = &pristine;
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavo-gif-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "data");
-        pc::MachineConfig config;
-        config.start_dir = root_;
-        config.data_dir = root_ / "data";
-        std::string error;
-        ASSERT_TRUE(pc::boot(config, error)) << error;
+        pristine_mode_block();
+        ASSERT_TRUE(drive_.make("kavo-gif"));
+        root_ = drive_.root();
+        boot_on(root_, "default");
         reset_records();
         check_display();
         scan_mode_lists();
     }
     void TearDown() override {
-        mode_structures() = *pristine_;
+        restore_mode_block();
         reset_records();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        drive_.remove();
     }
 
     static void reset_records() { reset_viewer_records(); }
@@ -103,7 +95,7 @@ protected:
 
 private:
     std::filesystem::path root_;
-    const ModeStructures* pristine_ = nullptr;
+    TempDrive drive_;
 };
 
 }  // namespace kavo::test

@@ -30,38 +30,23 @@
 
 namespace kavo::test {
 
-inline const ModeStructures& original_block() {
-    static const ModeStructures block = mode_structures();
-    return block;
-}
-
 class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        original_block();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kavo-spine-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "data");
+        pristine_mode_block();
+        ASSERT_TRUE(drive_.make("kavo-spine"));
+        root_ = drive_.root();
         boot(board_name());
         reset_records();
     }
     // Starts the machine afresh with another board profile.
     void boot(const std::string& board, uint32_t memory_kb = 640) {
-        pc::MachineConfig config;
-        config.board = board;
-        config.memory_kb = memory_kb;
-        config.start_dir = root_;
-        config.data_dir = root_ / "data";
-        std::string error;
-        ASSERT_TRUE(pc::boot(config, error)) << error;
+        boot_on(root_, board, false, memory_kb);
     }
     void TearDown() override {
-        mode_structures() = original_block();
+        restore_mode_block();
         reset_records();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        drive_.remove();
     }
     virtual std::string board_name() const { return "default"; }
 
@@ -122,6 +107,7 @@ protected:
 
 private:
     std::filesystem::path root_;
+    TempDrive drive_;
 };
 
 }  // namespace kavo::test

@@ -63,18 +63,10 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("command -v convert-im6.q16 >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick (convert-im6.q16) is needed";
-        static const ModeStructures pristine = mode_structures();
-        pristine_ = &pristine;
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavo-view-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "data");
-        pc::MachineConfig config;
-        config.start_dir = root_;
-        config.data_dir = root_ / "data";
-        config.mouse = with_mouse();
-        std::string error;
-        ASSERT_TRUE(pc::boot(config, error)) << error;
+        pristine_mode_block();
+        ASSERT_TRUE(drive_.make("kavo-view"));
+        root_ = drive_.root();
+        boot_on(root_, "default", with_mouse());
         pc::set_host(&host_);
         reset_records();
         settings.vga_present = 1;
@@ -98,10 +90,9 @@ protected:
         restore_all_areas();
         pc::set_host(nullptr);
         reader_table[GIF_READER].read_picture = saved_reader_;
-        mode_structures() = *pristine_;
+        restore_mode_block();
         reset_records();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        drive_.remove();
     }
 
     static void reset_records() { reset_viewer_records(); }
@@ -183,7 +174,7 @@ protected:
 
 private:
     std::filesystem::path root_;
-    const ModeStructures* pristine_ = nullptr;
+    TempDrive drive_;
     ReadPicture saved_reader_ = nullptr;
     bool booted_ = false;
 };

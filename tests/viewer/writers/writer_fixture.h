@@ -81,12 +81,9 @@ struct Decoded {
 class WriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const ModeStructures block = mode_structures();
-        pristine_ = &block;
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavo-writer-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "data");
+        pristine_mode_block();
+        ASSERT_TRUE(drive_.make("kavo-writer"));
+        root_ = drive_.root();
         boot("default");
         pc::set_host(&host_);
         reset_records();
@@ -97,19 +94,13 @@ protected:
     void TearDown() override {
         restore_all_areas();
         pc::set_host(nullptr);
-        mode_structures() = *pristine_;
+        restore_mode_block();
         reset_records();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        drive_.remove();
     }
 
     void boot(const std::string& board) const {
-        pc::MachineConfig config;
-        config.board = board;
-        config.start_dir = root_;
-        config.data_dir = root_ / "data";
-        std::string error;
-        ASSERT_TRUE(pc::boot(config, error)) << error;
+        boot_on(root_, board);
     }
 
     static void reset_records() { reset_viewer_records(); }
@@ -234,7 +225,7 @@ protected:
 
 private:
     std::filesystem::path root_;
-    const ModeStructures* pristine_ = nullptr;
+    TempDrive drive_;
 };
 
 // Files larger than `bytes` cannot be written while this lives (the write
