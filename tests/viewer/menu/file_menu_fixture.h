@@ -17,6 +17,7 @@
 #include "pc/services/keyboard.h"
 #include "pc/services/mouse.h"
 #include "pc/video/scanout.h"
+#include "tests/viewer/common/key_script_host.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "tests/viewer/readers/gif_builder.h"
 #include "viewer/display/chipset.h"
@@ -36,23 +37,6 @@
 namespace kavo::test {
 
 constexpr int kScriptOut = 99;  // exit code when the menu wants more keys than the script has
-
-class MenuScriptHost final : public pc::Host {
-public:
-    std::vector<std::function<void()>> steps;
-    std::size_t next = 0;
-
-    void idle(pc::Idle why) override {
-        now_ += 55;
-        if (why == pc::Idle::Time) return;
-        if (next >= steps.size()) pc::terminate(kScriptOut);
-        steps[next++]();
-    }
-    uint64_t now_ms() override { return now_; }
-
-private:
-    uint64_t now_ = 0;
-};
 
 // Attributes on the shipped text attribute 0x1E (yellow on blue).
 constexpr uint8_t kPlain = 0x1E;
@@ -170,7 +154,7 @@ protected:
     }
     static uint8_t attr(int row, int col) { return pc::text_cell(row, col).attr; }
 
-    MenuScriptHost host_;
+    KeyScriptHost host_;
     std::filesystem::path root_;
     TempDrive drive_;
 

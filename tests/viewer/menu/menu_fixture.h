@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "pc/services/keyboard.h"
 #include "pc/services/mouse.h"
+#include "tests/viewer/common/key_script_host.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
@@ -25,24 +26,6 @@
 namespace kavo::test {
 
 constexpr int kScriptOut = 99;  // exit code when a test's script runs out
-
-class ScriptHost final : public pc::Host {
-public:
-    std::vector<std::function<void()>> steps;
-    std::size_t next = 0;
-    int idles = 0;
-
-    void idle(pc::Idle) override {
-        ++idles;
-        now_ += 55;
-        if (next >= steps.size()) pc::terminate(kScriptOut);
-        steps[next++]();
-    }
-    uint64_t now_ms() override { return now_; }
-
-private:
-    uint64_t now_ = 0;
-};
 
 class MenuTest : public ::testing::Test {
 protected:
@@ -58,6 +41,8 @@ protected:
         config.board = board();
         std::string error;
         ASSERT_TRUE(pc::boot(config, error)) << error;
+        host_.steps_on_time_waits = true;  // every wait, for a key or the clock, runs a step
+        host_.used_up_code = kScriptOut;
         pc::set_host(&host_);
         reset_records();
         mouse_reset();
@@ -97,7 +82,7 @@ protected:
 
     static void type(uint8_t ascii, uint8_t scan = 0) { ASSERT_TRUE(pc::type_key(ascii, scan)); }
 
-    ScriptHost host_;
+    KeyScriptHost host_;
 };
 
 }  // namespace kavo::test

@@ -18,6 +18,7 @@
 #include "pc/services/mouse.h"
 #include "pc/video/ports.h"
 #include "pc/video/scanout.h"
+#include "tests/viewer/common/key_script_host.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
@@ -35,29 +36,6 @@
 namespace kavo::test {
 
 constexpr int kScriptUsedUp = 99;  // exit code when the loop wants more keys than the script has
-
-// Runs one script step each time the program waits for a key; waits for
-// time only move the clock.
-class KeyScriptHost final : public pc::Host {
-public:
-    std::vector<std::function<void()>> steps;
-    std::size_t next = 0;
-    std::function<void()> on_first_time_idle;  // runs once, at the first wait for time
-
-    void idle(pc::Idle why) override {
-        now_ += 55;
-        if (why == pc::Idle::Time) {
-            if (on_first_time_idle) std::exchange(on_first_time_idle, nullptr)();
-            return;
-        }
-        if (next >= steps.size()) pc::terminate(kScriptUsedUp);
-        steps[next++]();
-    }
-    uint64_t now_ms() override { return now_; }
-
-private:
-    uint64_t now_ = 0;
-};
 
 class ViewTest : public ::testing::Test {
 protected:
