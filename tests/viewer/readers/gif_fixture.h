@@ -13,6 +13,7 @@
 
 #include "pc/machine.h"
 #include "pc/video/scanout.h"
+#include "tests/viewer/common/peer_pictures.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
@@ -26,14 +27,7 @@
 
 namespace kavo::test {
 
-inline bool have_tool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline std::vector<uint8_t> read_host_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+inline std::vector<uint8_t> read_host_file(const std::filesystem::path& p) { return read_bytes(p); }
 
 class GifTest : public ::testing::Test {
 protected:

@@ -25,6 +25,7 @@
 #include "pc/services/keyboard.h"
 #include "pc/video/bios.h"
 #include "pc/video/ports.h"
+#include "tests/viewer/common/peer_pictures.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/font.h"
@@ -40,12 +41,7 @@
 
 namespace kavo::test {
 
-constexpr int kKeysUsedUp = 98;
-
-inline std::vector<uint8_t> read_bytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}  // exit code when the program waits after the last key
+constexpr int kKeysUsedUp = 98;  // exit code when the program waits after the last key
 
 class KeyFeeder final : public pc::Host {
 public:
@@ -252,11 +248,6 @@ private:
 };
 
 // ---- Peer decoders ----
-
-inline bool have_tool(const char* name) {
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
 
 // Reads a binary PNM (P4, P5 or P6) as RGB.
 inline std::optional<Decoded> read_pnm(const std::filesystem::path& p) {
