@@ -457,7 +457,7 @@ int16_t draw_text_block(uint16_t dest_segment, int16_t buffered) {
     if (hscale == 0) hscale = 1;
     if (vscale == 0) vscale = 1, extra = 0;
     // Characters per line; a grid without cells draws nothing.
-    const uint16_t per_line = t.cell_width == 0 || t.cell_height == 0 ? 0 : t.width / t.cell_width;
+    const auto per_line = static_cast<uint16_t>(t.cell_width == 0 || t.cell_height == 0 ? 0 : t.width / t.cell_width);
 
     begin_transparency();
     // The text is one stream cut into lines of per_line characters; a zero
