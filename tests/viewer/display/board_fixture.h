@@ -9,6 +9,7 @@
 #include "pc/video/bios.h"
 #include "pc/video/ports.h"
 #include "pc/video/scanout.h"
+#include "tests/viewer/common/screen_readback.h"
 #include "tests/viewer/display/display_fixture.h"
 #include "viewer/menu/input.h"
 
@@ -43,10 +44,7 @@ protected:
     }
     // Attribute palette register i (AX=1007h).
     static uint8_t palette_register(uint8_t i) { return call10(0x1007, i).bh(); }
-    static uint8_t crtc(uint8_t index) {
-        pc::out8(0x3D4, index);
-        return pc::in8(0x3D5);
-    }
+    static uint8_t crtc(uint8_t index) { return crtc_register(index); }
 };
 
 }  // namespace kavo::test

@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "pc/video/scanout.h"
 #include "tests/viewer/common/peer_pictures.h"
+#include "tests/viewer/common/screen_readback.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
@@ -63,13 +64,12 @@ protected:
 
     // The screen as 0xRRGGBB, `width` x `height` pixels from (x, y).
     static std::vector<uint32_t> screen(int x, int y, int width, int height) {
-        pc::Frame frame;
-        pc::scanout(frame);
+        const pc::Frame frame = scanned_frame();
         std::vector<uint32_t> out;
         for (int r = y; r < y + height; ++r) {
             for (int c = x; c < x + width; ++c) {
                 const bool inside = r < frame.height && c < frame.width;
-                out.push_back(inside ? frame.rgb[size_t(r) * size_t(frame.width) + size_t(c)] : 0xFF000000);
+                out.push_back(inside ? scanned_pixel(frame, c, r) : 0xFF000000);
             }
         }
         return out;

@@ -17,6 +17,7 @@
 #include "pc/video/bios.h"
 #include "pc/video/ports.h"
 #include "pc/video/scanout.h"
+#include "tests/viewer/common/screen_readback.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/font.h"
@@ -86,15 +87,12 @@ protected:
             }
             return m;
         }();
-        const auto it = inverse.find(
-            frame.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
-                      static_cast<std::size_t>(x)]);
+        const auto it = inverse.find(scanned_pixel(frame, x, y));
         return it == inverse.end() ? -1 : it->second;
     }
 
     static std::vector<int> row_at(int x, int y, int count) {
-        pc::Frame frame;
-        pc::scanout(frame);
+        const pc::Frame frame = scanned_frame();
         std::vector<int> out;
         for (int i = 0; i < count; ++i) out.push_back(index_at(frame, x + i, y));
         return out;

@@ -19,6 +19,7 @@
 #include "pc/video/ports.h"
 #include "pc/video/scanout.h"
 #include "tests/viewer/common/key_script_host.h"
+#include "tests/viewer/common/screen_readback.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
@@ -132,18 +133,9 @@ public:
     void step(std::function<void()> action) { host_.steps.push_back(std::move(action)); }
 
 protected:
-    static pc::Frame frame() {
-        pc::Frame f;
-        pc::scanout(f);
-        return f;
-    }
-    static uint32_t pixel(const pc::Frame& f, int x, int y) {
-        return f.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + static_cast<std::size_t>(x)];
-    }
-    static uint8_t crtc(uint8_t index) {
-        pc::out8(0x3D4, index);
-        return pc::in8(0x3D5);
-    }
+    static pc::Frame frame() { return scanned_frame(); }
+    static uint32_t pixel(const pc::Frame& f, int x, int y) { return scanned_pixel(f, x, y); }
+    static uint8_t crtc(uint8_t index) { return crtc_register(index); }
     // The CRT start address as the registers hold it (low 16 bits).
     static uint32_t crtc_start() { return uint32_t{crtc(0x0C)} << 8 | crtc(0x0D); }
 
