@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "pc/machine.h"
@@ -84,6 +85,12 @@ public:
     TempDrive& operator=(const TempDrive&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
+
+    // Writes `bytes` to the file `rel` under the root, making its folders.
+    void write(const std::string& rel, const std::string& bytes) const {
+        std::filesystem::create_directories((root_ / rel).parent_path());
+        std::ofstream(root_ / rel, std::ios::binary) << bytes;
+    }
 
 private:
     std::filesystem::path root_;

@@ -79,10 +79,7 @@ protected:
 
     // ---- Files ----
 
-    void write_file(const std::string& name, const std::string& bytes) const {
-        std::filesystem::create_directories((root_ / name).parent_path());
-        std::ofstream(root_ / name, std::ios::binary) << bytes;
-    }
+    void write_file(const std::string& name, const std::string& bytes) const { drive_.write(name, bytes); }
     void write_file(const std::string& name, const std::vector<uint8_t>& bytes) const {
         write_file(name, std::string(bytes.begin(), bytes.end()));
     }

@@ -53,10 +53,7 @@ protected:
 
     static void reset_records() { reset_viewer_records(); }
 
-    void write_file(const std::string& rel, const std::string& bytes) const {
-        std::filesystem::create_directories((root_ / rel).parent_path());
-        std::ofstream(root_ / rel, std::ios::binary) << bytes;
-    }
+    void write_file(const std::string& rel, const std::string& bytes) const { drive_.write(rel, bytes); }
     const std::filesystem::path& root() const { return root_; }
 
     // DAC entries with 256 distinct colours and palette registers 0..15 as

@@ -202,9 +202,7 @@ protected:
         return out;
     }
 
-    void write_host_file(const std::string& name, const std::string& bytes) const {
-        std::ofstream(root_ / name, std::ios::binary) << bytes;
-    }
+    void write_host_file(const std::string& name, const std::string& bytes) const { drive_.write(name, bytes); }
 
     // Runs a save; a run that waits after the last key ends the way the
     // program would (its exit code comes back, else 0).
