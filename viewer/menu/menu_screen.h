@@ -7,7 +7,7 @@
 
 namespace kavo {
 
-// The pattern part of a specification: the text after the last "\" or ":".
+// The pattern part of a filespec: the text after the last "\" or ":".
 std::string_view spec_pattern(std::string_view spec);
 
 // The mode list and the locked index of the current colour class.

@@ -294,7 +294,7 @@ int16_t show_file(const char* name, int16_t how, int16_t mode_number) {
         set_plane_mode(0);
         if (settings.color256 || settings.locked_index_16) screen_mode.dac_palette = 1;
 
-        // A name longer than the file specification holds cannot be opened.
+        // A name longer than the filespec holds cannot be opened.
         if (name == nullptr || !set_text(settings.file_spec, name)) return CANT_OPEN;
         choose_reader(name);
         uint16_t handle = 0;

@@ -62,7 +62,7 @@ namespace {
     pc::terminate(255);
 }
 
-// Stores text that must fit; a specification that does not fit is too long.
+// Stores text that must fit; a filespec that does not fit is too long.
 void store(std::span<char> buffer, std::string_view text) {
     if (!set_text(buffer, text)) filespec_too_long();
 }
@@ -101,7 +101,7 @@ bool has_wildcard(std::string_view pattern) {
     return pattern.find_first_of("*?") != std::string_view::npos;
 }
 
-// The file specification argument: split, look up, and the entry mode.
+// The filespec argument: split, look up, and the entry mode.
 int16_t take_file_spec(std::string_view arg) {
     const SplitSpec parts = split_spec(arg);
     const std::string pattern = parts.name.empty() ? "*.*" : parts.name;

@@ -1,4 +1,4 @@
-// The command line: switches into ViewSettings, the file specification
+// The command line: switches into ViewSettings, the filespec
 // split and looked up, and the entry mode chosen.
 #pragma once
 #include <cstdint>
@@ -13,7 +13,7 @@ constexpr int16_t ENTRY_SINGLE_FILE = 1;
 constexpr int16_t ENTRY_SLIDE_SHOW = 2;
 constexpr int16_t ENTRY_HANDOFF = 3;
 
-// Longest file specification accepted (the buffers hold 50 bytes).
+// Longest filespec accepted (the buffers hold 50 bytes).
 constexpr std::size_t MAX_FILE_SPEC = 48;
 
 // Every argument to upper case, in place.
@@ -24,7 +24,7 @@ void early_pass(int argc, char* argv[]);
 
 // Fills ViewSettings from the arguments (already upper case) and returns the
 // entry mode, or a negative status. Ends the program for /? and for a file
-// specification that is too long.
+// filespec that is too long.
 int16_t parse_command_line(int argc, char* argv[]);
 
 // A decimal number: optional sign, digits up to the first non-digit, 0

@@ -37,7 +37,7 @@ struct ViewSettings {
     int16_t slide_show = 0;            // a slide show is running
     int16_t vga_present = 0;           // a VGA was found (or assumed)
 
-    // File specifications, NUL-terminated text.
+    // Filespecs, NUL-terminated text.
     std::array<char, 50> file_spec{'*', '.', '*'};     // directory part + name part
     std::array<char, 50> file_pattern{'*', '.', '*'};  // name part only
     std::array<char, 80> dir_part{};                   // directory as typed, ends in "\" or ":"

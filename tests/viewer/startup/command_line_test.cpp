@@ -1,4 +1,4 @@
-// The command line: switches, the file specification and its lookup through
+// The command line: switches, the filespec and its lookup through
 // the virtual DOS, and the entry mode.
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ protected:
     static std::string text(std::span<const char> buffer) { return std::string(text_of(buffer)); }
 };
 
-TEST_F(CommandLineTest, FileSpecificationChoosesTheEntryMode) {
+TEST_F(CommandLineTest, FilespecChoosesTheEntryMode) {
     struct Case {
         const char* name;
         bool cats_gif, cats_dir;
