@@ -21,7 +21,7 @@
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/settings.h"
 #include "viewer/writers/gif_writer.h"
 #include "viewer/writers/screen_read.h"
 

@@ -32,7 +32,7 @@
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
 #include "viewer/readers/show_file.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/settings.h"
 #include "viewer/writers/gif_writer.h"
 #include "viewer/writers/writer.h"
 

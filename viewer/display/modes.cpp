@@ -11,10 +11,11 @@
 #include "viewer/display/font.h"
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
-#include "viewer/menu/input.h"
-#include "viewer/menu/pointer.h"
-#include "viewer/readers/show_file.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/image_header.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/pointer.h"
+#include "viewer/runtime/settings.h"
+#include "viewer/runtime/status.h"
 
 namespace kavo {
 

@@ -9,8 +9,8 @@
 #include "pc/services/dos.h"
 #include "pc/video/bios.h"
 #include "viewer/display/surface.h"
-#include "viewer/readers/show_file.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/image_header.h"
+#include "viewer/runtime/settings.h"
 
 namespace kavo {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "pc/core/address_space.h"
-#include "viewer/display/vga_registers.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
-#include "viewer/startup/settings.h"
+#include "viewer/display/vga_registers.h"
+#include "viewer/runtime/settings.h"
 
 namespace kavo {
 

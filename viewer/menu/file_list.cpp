@@ -8,10 +8,12 @@
 #include "pc/core/address_space.h"
 #include "pc/services/dos.h"
 #include "viewer/menu/file_menu.h"
-#include "viewer/menu/memory.h"
 #include "viewer/readers/show_file.h"
+#include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/memory.h"
+#include "viewer/runtime/settings.h"
+#include "viewer/runtime/text_screen.h"
 #include "viewer/startup/command_line.h"
-#include "viewer/startup/settings.h"
 #include "viewer/startup/startup_checks.h"
 
 namespace kavo {

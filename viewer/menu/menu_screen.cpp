@@ -10,12 +10,12 @@
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
 #include "viewer/menu/file_menu.h"
-#include "viewer/menu/input.h"
-#include "viewer/menu/memory.h"
-#include "viewer/menu/pointer.h"
-#include "viewer/menu/text_screen.h"
-#include "viewer/startup/command_line.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/memory.h"
+#include "viewer/runtime/pointer.h"
+#include "viewer/runtime/settings.h"
+#include "viewer/runtime/text_screen.h"
 #include "viewer/startup/usage.h"
 
 namespace kavo {

@@ -14,14 +14,13 @@
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
 #include "viewer/display/text.h"
-#include "viewer/menu/input.h"
-#include "viewer/menu/memory.h"
-#include "viewer/menu/text_screen.h"
 #include "viewer/readers/buffered_input.h"
 #include "viewer/readers/lzw.h"
 #include "viewer/readers/show_file.h"
-#include "viewer/startup/settings.h"
-#include "viewer/viewing/view_commands.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/memory.h"
+#include "viewer/runtime/settings.h"
+#include "viewer/runtime/text_screen.h"
 #include "viewer/writers/screen_read.h"
 
 namespace kavo {
@@ -334,11 +333,12 @@ void use_local_map(uint16_t entries) {
 // decode can only go on when the loop ended without a command.
 bool wait_for_next_image(int16_t& result) {
     if (!settings.wait_between_images || !(gif_state.display_prepared || redisplay_running)) return true;
-    const int16_t r = view_commands(settings.file_spec.data(), image_header.width);
+    if (viewing_loop == nullptr) return true;
+    const int16_t r = viewing_loop(settings.file_spec.data(), image_header.width);
     const bool intact = image_header.file_handle != NO_FILE && !work_areas.decode_buffer.empty() &&
                         read_buffer.data == work_areas.decode_buffer.data();
-    if (r == VIEW_NEXT && intact) return true;
-    result = r < 0 ? r : VIEW_NEXT;
+    if (r == KEY_ENTER && intact) return true;
+    result = r < 0 ? r : KEY_ENTER;
     return false;
 }
 
@@ -399,7 +399,7 @@ void gather_comment() {
     auto& buffer = work_areas.comment_buffer;
     if (!g.comment_tried && buffer.empty()) {
         g.comment_tried = 1;
-        if (pc::dos::near_reserve(kGifCommentMax + 1)) buffer.assign(kGifCommentMax + 1, 0);
+        reserve_near(buffer, kGifCommentMax + 1);
     }
     for (int length = next_byte(); length > 0; length = next_byte()) {
         g.comment_length += static_cast<uint32_t>(length);

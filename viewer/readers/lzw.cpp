@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "viewer/display/surface.h"
-#include "viewer/menu/input.h"
 #include "viewer/readers/buffered_input.h"
+#include "viewer/runtime/input.h"
 
 namespace kavo {
 

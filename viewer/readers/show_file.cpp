@@ -10,17 +10,19 @@
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
 #include "viewer/readers/gif.h"
-#include "viewer/menu/pointer.h"
-#include "viewer/menu/text_screen.h"
-#include "viewer/startup/command_line.h"
-#include "viewer/startup/settings.h"
-#include "viewer/startup/startup_checks.h"
+#include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/memory.h"
+#include "viewer/runtime/pointer.h"
+#include "viewer/runtime/settings.h"
+#include "viewer/runtime/text_screen.h"
 
 namespace kavo {
 
 ImageHeader image_header;
 WorkAreas work_areas;
 int16_t targa_expansion_running = 0;
+ViewingLoop viewing_loop = nullptr;
+int16_t redisplay_running = 0;
 
 int16_t reader_not_built(int16_t, uint16_t, int16_t) { return NOT_VALID; }
 
@@ -63,22 +65,8 @@ int16_t call_reader(int16_t phase, uint16_t dest_segment, int16_t buffered) {
     return reader ? reader(phase, dest_segment, buffered) : NOT_VALID;
 }
 
-bool reserve(std::vector<uint8_t>& area, std::size_t bytes) {
-    if (!area.empty()) return true;
-    if (!pc::dos::near_reserve(bytes)) return false;
-    area.assign(bytes, 0);
-    return true;
-}
-
-void give_back(std::vector<uint8_t>& area) {
-    if (area.empty()) return;
-    pc::dos::near_release(area.size());
-    area.clear();
-    area.shrink_to_fit();
-}
-
 void free_block(uint16_t& segment) {
-    if (segment != 0 && segment != kWindowSegment) pc::dos::release(segment);
+    if (segment != 0 && segment != kWindowSegment) free_paragraphs(segment);
     segment = 0;
 }
 
@@ -123,11 +111,9 @@ int16_t take_picture_buffer() {
     const uint32_t size =
         static_cast<uint32_t>(screen_mode.visible_width) * screen_mode.visible_height + 16;
     const uint32_t paragraphs = (size + 15) / 16;
-    if (paragraphs > pc::dos::largest_free()) return NO_MEMORY;
-    uint16_t segment = 0, largest = 0;
-    if (pc::dos::allocate(static_cast<uint16_t>(paragraphs), segment, largest) != 0) {
-        return NO_MEMORY;
-    }
+    if (paragraphs > largest_free_block()) return NO_MEMORY;
+    const uint16_t segment = alloc_paragraphs(static_cast<uint16_t>(paragraphs));
+    if (segment == 0) return NO_MEMORY;
     work_areas.picture_buffer_segment = segment;
     work_areas.picture_buffer_size = size;
     surface.dest_segment = segment;
@@ -186,7 +172,7 @@ int16_t set_up_picture(int16_t how, int16_t mode_number, bool& decode) {
     if (status < 0) return status;
 
     // The GIF reader decodes through the LZW work area.
-    if (image_header.reader_index == GIF_READER && !reserve(work_areas.lzw_work, LZW_WORK_SIZE)) {
+    if (image_header.reader_index == GIF_READER && !reserve_near(work_areas.lzw_work, LZW_WORK_SIZE)) {
         return NO_MEMORY;
     }
 
@@ -210,9 +196,9 @@ int16_t set_up_picture(int16_t how, int16_t mode_number, bool& decode) {
     }
     if (how == 3 || status < 0) return status;
 
-    const std::size_t available = pc::dos::near_available();
+    const std::size_t available = near_heap_free();
     if (available <= 5000) return NO_MEMORY;
-    if (!reserve(work_areas.decode_buffer, std::min<std::size_t>(available - 5000, 32767))) {
+    if (!reserve_near(work_areas.decode_buffer, std::min<std::size_t>(available - 5000, 32767))) {
         return NO_MEMORY;
     }
     surface.dest_segment = kWindowSegment;
@@ -248,9 +234,9 @@ void choose_reader(const char* name) {
 }
 
 void release_resources(uint16_t flags) {
-    if (flags & RELEASE_DECODE_BUFFER) give_back(work_areas.decode_buffer);
-    if (flags & RELEASE_LZW_WORK) give_back(work_areas.lzw_work);
-    if (flags & RELEASE_COMMENT) give_back(work_areas.comment_buffer);
+    if (flags & RELEASE_DECODE_BUFFER) release_near(work_areas.decode_buffer);
+    if (flags & RELEASE_LZW_WORK) release_near(work_areas.lzw_work);
+    if (flags & RELEASE_COMMENT) release_near(work_areas.comment_buffer);
     if (flags & RELEASE_FAR_BLOCK) free_block(work_areas.far_block_segment);
     if ((flags & (RELEASE_FILE | RELEASE_FILE_TOO)) && image_header.file_handle != NO_FILE) {
         pc::dos::close(static_cast<uint16_t>(image_header.file_handle));

@@ -1,48 +1,16 @@
-// The show-one-file flow: what a reader learns from a file, the reader
-// contract, the status codes with their messages, and the work areas that
-// are taken per picture and freed by flag bits.
+// The show-one-file flow: the reader contract, the messages of the status
+// codes, and the work areas that are taken per picture and freed by flag
+// bits. What a reader learns from a file is the ImageHeader record.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "viewer/display/color_map.h"
+#include "viewer/runtime/image_header.h"
+#include "viewer/runtime/status.h"
 
 namespace kavo {
-
-// Status codes. 0 or positive = success (a positive value may be a key code).
-constexpr int16_t CANT_OPEN = -1;           // "Can't open " + name
-constexpr int16_t NOT_VALID = -2;           // name + " is not a valid " + ext + " file"
-constexpr int16_t FILE_ERROR = -3;          // "File error in " + name
-constexpr int16_t OUTPUT_FULL = -4;         // "Can't open output file, disk may be full"
-constexpr int16_t NO_MEMORY = -5;           // "Not enough memory"
-constexpr int16_t SIZE_CONFLICT = -6;       // "Image and screen sizes conflict in " + name
-constexpr int16_t MODE_NOT_SUPPORTED = -7;  // "This mode not supported."
-constexpr int16_t NO_8514 = -8;             // "8514A interface not present."
-// Below -8: "Bad code in " + name for GIF files, an empty line otherwise.
-// 27 (KEY_ESCAPE, viewer/menu/input.h) means the user pressed Esc: not an error.
-
-constexpr int16_t NO_FILE = -1;  // file_handle when no file is open
-
-struct ImageHeader {
-    uint16_t width = 0, height = 0;      // picture size in pixels
-    uint16_t color_count = 0;            // palette entries the picture uses
-    int16_t palette_source = 0;          // 0 none, 1 file_palette, 2 merge into the screen's
-    ColorMap file_palette{};             // staging palette, 8 bits per component
-    int16_t map_count = 0;               // colour maps found
-    int16_t mac_header = 0;              // a 128-byte header precedes the picture data
-    int16_t needs_planar = 0;            // the reader writes display planes itself
-    std::array<char, 80> description{};  // one-line description, e.g. "gray BIF image"
-    int16_t file_handle = NO_FILE;       // the open picture file
-    int16_t reader_index = 0;            // index into the reader table; kept between files
-    std::array<char, 4> extension{};     // characters after the last ".", at most 3
-    uint16_t origin_x = 0, origin_y = 0; // position of the picture's top-left pixel
-    int16_t first_image = 0;             // the first image of the file is being set up
-    int16_t load_palette_early = 1;      // prepare_display loads the palette
-};
-
-extern ImageHeader image_header;
 
 // Reader contract: phase 0 reads the header into image_header and draws
 // nothing; phase 1 calls prepare_display once, then put_line for every row,
@@ -58,9 +26,6 @@ struct ReaderEntry {
     ReadPicture read_picture;
 };
 constexpr int16_t READER_COUNT = 14;
-constexpr int16_t GIF_READER = 0;
-constexpr int16_t TGA_READER = 7;
-constexpr int16_t TIF_READER = 12;
 extern std::array<ReaderEntry, READER_COUNT> reader_table;
 
 // Stands in for a reader that is not part of this build: every file is "not valid".
@@ -69,6 +34,17 @@ int16_t reader_not_built(int16_t phase, uint16_t dest_segment, int16_t buffered)
 // Picks the reader for `name` by its extension and stores it in
 // image_header (extension, reader_index). No match keeps reader_index.
 void choose_reader(const char* name);
+
+// The viewing loop, for a reader that stops between the images of a file
+// (the GIF wait mode): it runs on the picture drawn so far and returns the
+// loop's result (13, Enter: go on). The viewing layer installs it at
+// start-up; without it readers do not stop.
+using ViewingLoop = int16_t (*)(const char* file_name, uint16_t picture_width);
+extern ViewingLoop viewing_loop;
+
+// Set while the viewing loop shows its picture again ('1', '2', '+', '-'),
+// so that a reader can tell a redisplay from a fresh picture.
+extern int16_t redisplay_running;
 
 // The viewing loop's Targa expansion is redisplaying the picture: the mode
 // and palette on the screen stay as they are.

@@ -7,24 +7,14 @@
 
 #include "pc/core/host.h"
 #include "pc/services/dos.h"
+#include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/settings.h"
+#include "viewer/runtime/text_screen.h"
 #include "viewer/startup/handoff.h"
-#include "viewer/startup/settings.h"
 #include "viewer/startup/startup_checks.h"
 #include "viewer/startup/usage.h"
 
 namespace kavo {
-
-bool set_text(std::span<char> buffer, std::string_view text) {
-    if (buffer.empty() || text.size() >= buffer.size()) return false;
-    std::memmove(buffer.data(), text.data(), text.size());  // text may lie in the buffer
-    buffer[text.size()] = '\0';
-    return true;
-}
-
-std::string_view text_of(std::span<const char> buffer) {
-    const auto end = std::find(buffer.begin(), buffer.end(), '\0');
-    return {buffer.data(), static_cast<std::size_t>(end - buffer.begin())};
-}
 
 int16_t parse_number(std::string_view text) {
     std::size_t i = 0;

@@ -31,9 +31,4 @@ int16_t parse_command_line(int argc, char* argv[]);
 // without digits; held to the 16-bit range.
 int16_t parse_number(std::string_view text);
 
-// Copies text into a NUL-terminated buffer; false (buffer untouched) when
-// it does not fit.
-bool set_text(std::span<char> buffer, std::string_view text);
-std::string_view text_of(std::span<const char> buffer);
-
 }  // namespace kavo

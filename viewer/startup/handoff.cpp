@@ -3,7 +3,7 @@
 #include "viewer/startup/handoff.h"
 
 #include "pc/core/host.h"
-#include "viewer/startup/startup_checks.h"
+#include "viewer/runtime/text_screen.h"
 
 namespace kavo {
 

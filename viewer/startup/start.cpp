@@ -7,13 +7,14 @@
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
 #include "viewer/menu/file_menu.h"
-#include "viewer/menu/input.h"
-#include "viewer/menu/pointer.h"
-#include "viewer/menu/text_screen.h"
 #include "viewer/readers/show_file.h"
+#include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/pointer.h"
+#include "viewer/runtime/settings.h"
+#include "viewer/runtime/text_screen.h"
 #include "viewer/startup/command_line.h"
 #include "viewer/startup/handoff.h"
-#include "viewer/startup/settings.h"
 #include "viewer/startup/startup_checks.h"
 #include "viewer/viewing/view_commands.h"
 
@@ -76,6 +77,7 @@ int16_t run_entry_mode(int16_t entry) {
 }  // namespace
 
 int start(int argc, char* argv[]) {
+    viewing_loop = &view_commands;
     install_handlers();
     upper_case_arguments(argc, argv);
     early_pass(argc, argv);

@@ -12,9 +12,10 @@
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
-#include "viewer/menu/text_screen.h"
+#include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/settings.h"
+#include "viewer/runtime/text_screen.h"
 #include "viewer/startup/command_line.h"
-#include "viewer/startup/settings.h"
 
 namespace kavo {
 
@@ -69,11 +70,6 @@ bool ega_answers() {
 }
 
 }  // namespace
-
-void console_line(std::string_view text) {
-    pc::console_write(text);
-    pc::console_write("\r\n");
-}
 
 void install_handlers() {
     if (handlers_installed) return;

@@ -8,9 +8,6 @@
 
 namespace kavo {
 
-// One line on the console (DOS character output), ended by CR LF.
-void console_line(std::string_view text);
-
 void install_handlers();
 // Puts back the handlers that were there before install_handlers.
 void restore_handlers();

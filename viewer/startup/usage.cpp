@@ -4,7 +4,7 @@
 #include <string>
 
 #include "viewer/display/modes.h"
-#include "viewer/menu/text_screen.h"
+#include "viewer/runtime/text_screen.h"
 #include "viewer/startup/startup_checks.h"
 
 namespace kavo {

@@ -8,11 +8,11 @@
 #include "viewer/display/font.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
-#include "viewer/menu/input.h"
-#include "viewer/menu/pointer.h"
 #include "viewer/readers/show_file.h"
-#include "viewer/startup/command_line.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/pointer.h"
+#include "viewer/runtime/settings.h"
 #include "viewer/viewing/view_loop.h"
 #include "viewer/writers/gif_writer.h"
 #include "viewer/writers/writer.h"
@@ -22,7 +22,6 @@ namespace kavo {
 std::array<char, kCurrentFileNameSize> current_file_name{};
 int16_t deleted_file_count = 0;
 int16_t menu_file_count = 0;
-int16_t redisplay_running = 0;
 
 static_assert(kStemSize == kOutputNameSize, "the stem is handed to the writers as their name buffer");
 
@@ -171,13 +170,6 @@ CommandOutcome run_commands(ViewLoop& loop, int16_t key) {
     return outcome;
 }
 
-// Copies at most size - 1 characters and a terminating zero.
-template <std::size_t N>
-void copy_cut(std::string_view text, std::array<char, N>& out) {
-    out.fill('\0');
-    std::copy_n(text.begin(), std::min(text.size(), N - 1), out.begin());
-}
-
 }  // namespace
 
 void build_output_stem(std::string_view file_name, bool current_dir, std::span<char, kStemSize> stem) {
@@ -192,8 +184,7 @@ void build_output_stem(std::string_view file_name, bool current_dir, std::span<c
         file_name = file_name.substr(0, dot);
     }
     if (current_dir) file_name = file_name.substr(name_start);
-    std::fill(stem.begin(), stem.end(), '\0');
-    std::copy_n(file_name.begin(), std::min(file_name.size(), kStemSize - 1), stem.begin());
+    set_text_cut(stem, file_name);
 }
 
 uint32_t display_start_for(uint16_t pan) {
@@ -230,7 +221,7 @@ int16_t view_commands(const char* file_name, uint16_t picture_width) {
     loop.picture_width = settings.double_size ? static_cast<uint16_t>(picture_width / 2) : picture_width;
     loop.max_pan = maximum_pan();
     build_output_stem(loop.file_name, settings.save_to_current_dir != 0, loop.stem);
-    copy_cut(loop.file_name, current_file_name);
+    set_text_cut(current_file_name, loop.file_name);
     if (settings.slide_show) return VIEW_SLIDE_SHOW;
 
     reset_pan(loop);

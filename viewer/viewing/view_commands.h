@@ -31,10 +31,6 @@ extern std::array<char, kCurrentFileNameSize> current_file_name;
 extern int16_t deleted_file_count;
 extern int16_t menu_file_count;
 
-// Set while the loop redisplays the picture it was started on ('1', '2',
-// '+', '-'), so that a reader can tell a redisplay from a fresh picture.
-extern int16_t redisplay_running;
-
 // Runs the loop on the picture of `file_name` that is on the screen,
 // `picture_width` pixels wide. Returns 2 at once in a slide show; otherwise
 // the result of the last command for Enter or a left click (13 when there

@@ -9,12 +9,13 @@
 #include "viewer/display/font.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
-#include "viewer/menu/input.h"
-#include "viewer/menu/memory.h"
-#include "viewer/menu/pointer.h"
-#include "viewer/menu/text_screen.h"
 #include "viewer/readers/show_file.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/memory.h"
+#include "viewer/runtime/pointer.h"
+#include "viewer/runtime/settings.h"
+#include "viewer/runtime/text_screen.h"
 
 namespace kavo {
 
@@ -26,18 +27,6 @@ namespace {
 constexpr uint32_t kNoticeTicks = 18;       // about 1000 ms of BIOS ticks
 constexpr uint16_t kReleaseAllButFar = 0xEF;  // release_resources: keep the far work block
 constexpr int kTemporaryTries = 1000;
-
-std::string_view text_of(std::span<const char> name) {
-    return {name.data(), static_cast<std::size_t>(std::find(name.begin(), name.end(), '\0') - name.begin())};
-}
-
-// Copies text into a name buffer, cut to fit, with its terminating zero.
-void set_name(std::span<char> name, std::string_view text) {
-    if (name.empty()) return;
-    const std::size_t n = std::min(text.size(), name.size() - 1);
-    std::copy_n(text.begin(), n, name.begin());
-    name[n] = '\0';
-}
 
 // Where the file-name part of a path starts (after the last '\' or ':').
 std::size_t file_part(std::string_view path) {
@@ -91,18 +80,11 @@ bool temporary_name(std::string_view beside, std::span<char> out) {
         const std::string candidate = dir + leaf.data();
         if (candidate.size() >= out.size()) return false;
         if (!anything_named(candidate.c_str())) {
-            set_name(out, candidate);
+            set_text_cut(out, candidate);
             return true;
         }
     }
     return false;
-}
-
-void give_back_buffer() {
-    if (writer.buffer.empty()) return;
-    pc::dos::near_release(writer.buffer.size());
-    writer.buffer.clear();
-    writer.buffer.shrink_to_fit();
 }
 
 void close_output() {
@@ -144,18 +126,16 @@ int16_t message_row() { return screen_context.prompt_base_row; }
 void writer_release() {
     release_resources(kReleaseAllButFar);
     close_output();
-    give_back_buffer();
+    release_near(writer.buffer);
 }
 
 int16_t writer_begin(std::span<char> name, std::string_view extension, uint16_t buffer_request) {
     writer.fresh = 1;
     writer.fill = 0;
-    give_back_buffer();
-    const std::size_t available = pc::dos::near_available();
+    release_near(writer.buffer);
+    const std::size_t available = near_heap_free();
     if (available < kMinOutputBuffer) return WRITE_NO_MEMORY;
-    const std::size_t size = std::min<std::size_t>(buffer_request, available);
-    if (!pc::dos::near_reserve(size)) return WRITE_NO_MEMORY;
-    writer.buffer.assign(size, 0);
+    if (!reserve_near(writer.buffer, std::min<std::size_t>(buffer_request, available))) return WRITE_NO_MEMORY;
     const int16_t answer = ask_output_name(name, extension);
     if (answer == WRITE_CANCELLED) restore_all_areas();
     return answer;
@@ -167,7 +147,7 @@ int16_t ask_output_name(std::span<char> name, std::string_view extension) {
         std::string path(without_extension(text_of(name)));
         path += '.';
         path += extension;
-        set_name(name, path);
+        set_text_cut(name, path);
     }
     const std::string question = "Do you want to convert to " + std::string(extension) + "? ";
     if (ask_yes_no(row, 0, question).key != 'Y') return WRITE_CANCELLED;
@@ -205,7 +185,7 @@ int16_t ask_output_name(std::span<char> name, std::string_view extension) {
             path += '.';
             path += extension;
         }
-        set_name(name, path);
+        set_text_cut(name, path);
     }
 }
 
@@ -302,7 +282,7 @@ uint16_t create_output(const char* name) {
     close_output();
     forget_output();
     const std::string_view target(name);
-    set_name(writer.target_name, target);
+    set_text_cut(writer.target_name, target);
     uint8_t attr = 0;
     if (pc::dos::get_attributes(name, attr) == pc::dos::kOk) {
         // Something has the name already: a read-only file or a directory
@@ -312,7 +292,7 @@ uint16_t create_output(const char* name) {
         if (!temporary_name(target, writer.created_name)) return 0;
         writer.replacing = 1;
     } else {
-        set_name(writer.created_name, target);
+        set_text_cut(writer.created_name, target);
     }
     uint16_t handle = 0;
     if (pc::dos::create(writer.created_name.data(), 0, handle) != pc::dos::kOk || handle == 0) {
@@ -393,7 +373,7 @@ int16_t writer_end(int16_t result, const char* name) {
             wait_for_key();
         }
     }
-    give_back_buffer();
+    release_near(writer.buffer);
     release_resources(kReleaseAllButFar);
     return result;
 }

@@ -15,11 +15,11 @@
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
 #include "viewer/menu/file_menu.h"
-#include "viewer/menu/input.h"
-#include "viewer/menu/pointer.h"
 #include "viewer/readers/gif.h"
 #include "viewer/readers/show_file.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/pointer.h"
+#include "viewer/runtime/settings.h"
 #include "viewer/viewing/view_commands.h"
 #include "viewer/writers/writer.h"
 
@@ -49,6 +49,7 @@ inline void reset_viewer_records() {
     deleted_file_count = 0;
     menu_file_count = 0;
     redisplay_running = 0;
+    viewing_loop = &view_commands;
     current_file_name = {};
 }
 

@@ -11,7 +11,7 @@
 #include "pc/video/scanout.h"
 #include "tests/viewer/common/screen_readback.h"
 #include "tests/viewer/display/display_fixture.h"
-#include "viewer/menu/input.h"
+#include "viewer/runtime/input.h"
 
 namespace kavo::test {
 

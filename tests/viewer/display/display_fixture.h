@@ -10,7 +10,7 @@
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
 #include "viewer/readers/show_file.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/settings.h"
 
 namespace kavo::test {
 

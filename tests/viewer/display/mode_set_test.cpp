@@ -1,9 +1,9 @@
 // Setting modes, loading the palette and the chip-set routines on the
 // virtual board.
-#include "tests/viewer/display/board_fixture.h"
 #include "pc/video/rom_font.h"
+#include "tests/viewer/display/board_fixture.h"
 #include "viewer/display/palette.h"
-#include "viewer/menu/pointer.h"
+#include "viewer/runtime/pointer.h"
 
 namespace kavo::test {
 namespace {

@@ -2,6 +2,7 @@
 // order with Alt+Enter going back, the information line and the comment
 // pages.
 #include "tests/viewer/menu/file_menu_fixture.h"
+#include "viewer/runtime/fixed_text.h"
 
 namespace kavo::test {
 namespace {

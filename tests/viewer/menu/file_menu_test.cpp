@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "tests/viewer/menu/file_menu_fixture.h"
+#include "viewer/runtime/fixed_text.h"
 
 namespace kavo::test {
 namespace {

@@ -20,10 +20,10 @@
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
-#include "viewer/menu/input.h"
 #include "viewer/readers/gif.h"
 #include "viewer/readers/show_file.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/settings.h"
 #include "viewer/startup/startup_checks.h"
 
 namespace kavo::test {

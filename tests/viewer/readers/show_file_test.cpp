@@ -8,7 +8,7 @@
 #include "pc/services/console.h"
 #include "pc/services/keyboard.h"
 #include "tests/viewer/startup/machine_fixture.h"
-#include "viewer/menu/text_screen.h"
+#include "viewer/runtime/text_screen.h"
 #include "viewer/startup/command_line.h"
 #include "viewer/startup/startup_checks.h"
 

@@ -8,6 +8,7 @@
 #include "pc/core/host.h"
 #include "pc/services/console.h"
 #include "tests/viewer/startup/machine_fixture.h"
+#include "viewer/runtime/fixed_text.h"
 #include "viewer/startup/command_line.h"
 #include "viewer/startup/usage.h"
 

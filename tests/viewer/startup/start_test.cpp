@@ -8,6 +8,7 @@
 #include "pc/services/console.h"
 #include "pc/services/keyboard.h"
 #include "tests/viewer/startup/machine_fixture.h"
+#include "viewer/runtime/fixed_text.h"
 #include "viewer/startup/command_line.h"
 #include "viewer/startup/start.h"
 #include "viewer/startup/startup_checks.h"

@@ -32,10 +32,10 @@
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
-#include "viewer/menu/input.h"
-#include "viewer/menu/pointer.h"
 #include "viewer/readers/show_file.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/pointer.h"
+#include "viewer/runtime/settings.h"
 #include "viewer/writers/screen_read.h"
 #include "viewer/writers/writer.h"
 

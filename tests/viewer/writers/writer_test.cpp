@@ -8,7 +8,7 @@
 #include "pc/services/dos.h"
 #include "tests/viewer/writers/writer_fixture.h"
 #include "viewer/display/text.h"
-#include "viewer/menu/text_screen.h"
+#include "viewer/runtime/text_screen.h"
 #include "viewer/writers/gif_writer.h"
 
 namespace kavo::test {

@@ -1,15 +1,15 @@
-#include "viewer/menu/pointer.h"
+#include "viewer/runtime/pointer.h"
 
 #include <algorithm>
 
 #include "pc/core/address_space.h"
 #include "pc/services/mouse.h"
-#include "viewer/display/vga_registers.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
-#include "viewer/menu/input.h"
-#include "viewer/menu/text_screen.h"
+#include "viewer/display/vga_registers.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/text_screen.h"
 
 namespace kavo {
 

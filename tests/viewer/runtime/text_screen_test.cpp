@@ -2,15 +2,16 @@
 #include <string>
 #include <vector>
 
-#include "menu_fixture.h"
 #include "pc/core/address_space.h"
 #include "pc/core/regs.h"
 #include "pc/services/console.h"
 #include "pc/services/dos.h"
 #include "pc/video/bios.h"
+#include "tests/viewer/runtime/runtime_fixture.h"
 #include "viewer/display/font.h"
-#include "viewer/menu/memory.h"
-#include "viewer/menu/text_screen.h"
+#include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/memory.h"
+#include "viewer/runtime/text_screen.h"
 
 namespace kavo::test {
 namespace {

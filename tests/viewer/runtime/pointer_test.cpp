@@ -2,12 +2,12 @@
 #include <array>
 #include <string>
 
-#include "menu_fixture.h"
 #include "pc/core/address_space.h"
 #include "pc/video/ports.h"
 #include "pc/video/scanout.h"
+#include "tests/viewer/runtime/runtime_fixture.h"
 #include "viewer/display/chipset.h"
-#include "viewer/menu/text_screen.h"
+#include "viewer/runtime/text_screen.h"
 
 namespace kavo::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/menu/input.h"
+#include "viewer/runtime/input.h"
 
 #include <array>
 #include <span>
@@ -7,9 +7,9 @@
 #include "pc/services/keyboard.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
-#include "viewer/menu/pointer.h"
-#include "viewer/menu/text_screen.h"
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/pointer.h"
+#include "viewer/runtime/settings.h"
+#include "viewer/runtime/text_screen.h"
 
 namespace kavo {
 

@@ -39,13 +39,12 @@ void hide_cursor(int16_t flag);
 // Writes ch `count` times at the cursor in `colour`; the cursor stays.
 void repeat_char(char ch, uint8_t colour, int16_t count);
 
-// Concatenates `parts` into dest and ends it with a zero byte; cuts what does
-// not fit. Returns dest.data().
-char* build_string(std::span<char> dest, std::initializer_list<std::string_view> parts);
-
 // Concatenates `parts` (at most 79 characters) and writes them to the console
 // followed by carriage return and line feed.
 void print_line(std::initializer_list<std::string_view> parts);
+
+// One line on the console (DOS character output), ended by CR LF.
+void console_line(std::string_view text);
 
 // Text at (row, col): on the text screen put_text; with a picture on the
 // screen the built-in font at x = 8 * col, y = row * font height, on a

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "menu_fixture.h"
+#include "tests/viewer/runtime/runtime_fixture.h"
 
 namespace kavo::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/startup/settings.h"
+#include "viewer/runtime/settings.h"
 
 namespace kavo {
 

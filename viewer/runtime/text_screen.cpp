@@ -1,4 +1,4 @@
-#include "viewer/menu/text_screen.h"
+#include "viewer/runtime/text_screen.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +11,9 @@
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
 #include "viewer/display/text.h"
-#include "viewer/menu/input.h"
-#include "viewer/menu/pointer.h"
+#include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/input.h"
+#include "viewer/runtime/pointer.h"
 
 namespace kavo {
 
@@ -100,23 +101,13 @@ void repeat_char(char ch, uint8_t colour, int16_t count) {
     pc::int10(r);
 }
 
-char* build_string(std::span<char> dest, std::initializer_list<std::string_view> parts) {
-    if (dest.empty()) return dest.data();
-    const std::size_t room = dest.size() - 1;
-    std::size_t n = 0;
-    for (std::string_view part : parts) {
-        const std::size_t take = std::min(part.size(), room - n);
-        std::copy_n(part.begin(), take, dest.begin() + static_cast<std::ptrdiff_t>(n));
-        n += take;
-    }
-    dest[n] = '\0';
-    return dest.data();
-}
-
 void print_line(std::initializer_list<std::string_view> parts) {
     std::array<char, kPrintLineBuffer> line{};
-    build_string(line, parts);
-    pc::console_write(line.data());
+    console_line(build_string(line, parts));
+}
+
+void console_line(std::string_view text) {
+    pc::console_write(text);
     pc::console_write("\r\n");
 }
 
