@@ -1,6 +1,7 @@
 // The viewer's folders form layers, and includes only go down or sideways:
-//   0  runtime, display                 shared input, text screen, memory, records; the screen
-//   1  readers, writers, color           the picture formats and colour work
+//   0  runtime, display, color          shared input, text screen, memory, records; the screen;
+//                                       pixel conversion and colour reduction
+//   1  readers, writers                  the picture formats
 //   2  viewing, menu, slides, startup    the screens and the program's flow
 // A lower layer that must call up takes a function (see viewing_loop).
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 
 const std::map<std::string, int>& layers() {
     static const std::map<std::string, int> table = {
-        {"runtime", 0}, {"display", 0}, {"readers", 1}, {"writers", 1}, {"color", 1},
+        {"runtime", 0}, {"display", 0}, {"color", 0}, {"readers", 1}, {"writers", 1},
         {"viewing", 2}, {"menu", 2},    {"slides", 2},  {"startup", 2},
     };
     return table;

@@ -8,6 +8,7 @@
 #include "pc/core/regs.h"
 #include "pc/services/dos.h"
 #include "pc/video/bios.h"
+#include "viewer/color/median_cut.h"
 #include "viewer/display/surface.h"
 #include "viewer/runtime/image_header.h"
 #include "viewer/runtime/settings.h"
@@ -73,14 +74,33 @@ void use_standard_ega(ColorMap& palette) {
     }
 }
 
-// The 6x6x6 colour cube, blue varying fastest; at most `count` entries.
+// The 6x6x6 colour cube, blue varying fastest; at most `count` entries. A
+// direct-colour picture (count 0) gets the whole cube: its rows are converted
+// to cube indices.
 uint16_t make_cube(ColorMap& palette, uint16_t count) {
-    const uint16_t n = std::min<uint16_t>(count, 216);
+    const uint16_t n = count == 0 ? 216 : std::min<uint16_t>(count, 216);
     for (uint16_t i = 0; i < n; ++i) {
         auto level = [](int l) { return static_cast<uint8_t>(42 * l + 21); };
         palette[i] = {level(i / 36), level(i / 6 % 6), level(i % 6)};
     }
     return n;
+}
+
+// A palette of more than 16 colours for a 16-colour mode: median cut makes
+// the 16 colours and maps every file colour to one of them. When it makes
+// nothing (no memory), the standard EGA palette is used and each file colour
+// shows as its nearest standard colour.
+void reduce_to_16(const ColorMap& file_palette, uint16_t count) {
+    PaletteState& ps = palette_state;
+    const std::span<const Rgb> colors(file_palette.data(), count);
+    const int16_t made = median_cut(count, 16, colors, nullptr);
+    if (made > 0) {
+        std::fill(ps.screen_palette.begin() + made, ps.screen_palette.begin() + 16, Rgb{});
+        return;
+    }
+    use_standard_ega(ps.screen_palette);
+    nearest_color_map(colors, std::span<const Rgb>(ps.screen_palette.data(), 16),
+                      surface.translate_table);
 }
 
 // The GIF background colour moves to index 0, then text and contrast colours
@@ -292,13 +312,7 @@ uint16_t build_palette(ColorMap& file_palette, uint16_t count, int16_t source) {
     ps.colors_in_use = 0;
     ps.default_palette = 0;
     if (source == kPaletteFile && !settings.color256 && count > 16) {
-        // Reducing a large palette to 16 colours needs the median-cut
-        // quantizer, which this build does not have: as when the quantizer
-        // produces nothing, the standard EGA palette is used, and each file
-        // colour shows as its nearest standard colour.
-        use_standard_ega(ps.screen_palette);
-        nearest_color_map(std::span<const Rgb>(file_palette.data(), count),
-                          std::span<const Rgb>(ps.screen_palette.data(), 16), translate);
+        reduce_to_16(file_palette, count);
         ps.colors_in_use = limit;
     } else if (source == kPaletteFile) {
         for (uint16_t i = 0; i < limit; ++i) {

@@ -12,8 +12,6 @@
 
 namespace kavo {
 
-RowSource row_source;
-
 namespace {
 
 constexpr uint32_t kBankSize = 0x10000;
@@ -244,8 +242,7 @@ int16_t fetch_screen_row(RowSource& source) {
                            static_cast<uint32_t>(source.bits_per_plane) * source.screen_x / 8;
     const std::size_t per_plane =
         static_cast<std::size_t>(source.row_bytes) * std::max<uint8_t>(1, source.bytes_per_pixel);
-    const std::span<uint8_t> buffer(source.row_buffer ? source.row_buffer : surface.line_buffer.data(),
-                                    kLineBufferSize);
+    const std::span<uint8_t> buffer = row_span(source);
     const uint8_t planes = std::max<uint8_t>(1, source.planes);
     std::size_t copied = 0;
     for (uint8_t p = 0; p < planes && copied < buffer.size(); ++p) {

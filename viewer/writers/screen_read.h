@@ -10,6 +10,7 @@
 #include <span>
 
 #include "viewer/display/color_map.h"
+#include "viewer/readers/row_source.h"
 
 namespace kavo {
 
@@ -48,50 +49,6 @@ void pack_pixels(std::span<uint8_t> buffer, int16_t pixels_per_byte, uint16_t by
 // The 16 EGA palette registers (palette_state.ega_registers) as colours:
 // each component 0, 85, 170 or 255.
 void ega_palette_to_rgb(std::span<Rgb, 16> destination);
-
-// The shared row-source record through which the true-colour readers pull
-// file rows and the PCX, Targa and TIFF writers pull screen rows (kind 14).
-struct RowSource {
-    uint8_t bits_per_plane = 0;
-    uint8_t bits_per_pixel = 0;
-    uint8_t bytes_per_pixel = 0;
-    uint8_t row_bytes_per_pixel = 0;
-    uint16_t plane_bytes = 0;      // bytes of one row of one plane (screen: bytes per line)
-    uint16_t row_bytes = 0;
-    uint8_t pixels_per_byte = 0;
-    uint16_t height = 0;
-    uint16_t width = 0;
-    uint16_t screen_row = 0;       // screen source: the screen row read next
-    uint8_t* row_buffer = nullptr; // where fetch_row puts a row (line_buffer)
-    uint16_t rows_left = 0;
-    uint8_t planes = 0;
-    uint16_t kind = 0;
-    uint16_t compression = 0;
-    uint16_t rgb_order = 0;
-    uint16_t photometric = 0;
-    uint16_t restart = 0;
-    uint16_t mode = 0;
-    const Rgb* palette = nullptr;
-    uint8_t translate = 0;
-    uint16_t source_kind = 0;
-    uint16_t target_kind = 0;
-    uint16_t screen_top = 0;       // screen source: the picture's top row
-    uint16_t screen_x = 0;         // screen source: the first column read, in pixels
-    uint16_t strip_count = 0;
-    uint16_t rows_per_strip = 0;
-    uint16_t reads_per_strip = 0;
-    uint16_t rows_per_read = 0;
-    uint16_t six_bit = 0;
-    uint16_t first_row = 0;
-    int16_t last_row = 0;
-    uint16_t first_column = 0;
-    int8_t row_step = 0;
-    int8_t column_step = 0;
-};
-
-constexpr uint16_t ROW_SOURCE_SCREEN = 14;
-
-extern RowSource row_source;
 
 // Describes the picture on the screen in row_source (kind 14).
 void open_screen_rows();

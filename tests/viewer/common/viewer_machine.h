@@ -15,7 +15,9 @@
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
 #include "viewer/menu/file_menu.h"
+#include "viewer/color/median_cut.h"
 #include "viewer/readers/gif.h"
+#include "viewer/readers/row_source.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/runtime/input.h"
 #include "viewer/runtime/pointer.h"
@@ -41,6 +43,8 @@ inline void reset_viewer_records() {
     pointer = PointerState{};
     work_areas = WorkAreas{};
     gif_state = GifState{};
+    row_source = RowSource{};
+    quantizer = QuantizerState{};  // its block went with the machine's memory
     menu_state = MenuState{};
     writer.areas = {};
     writer.areas_in_use = 0;

@@ -83,23 +83,6 @@ TEST_F(Palette, NoPaletteIn16ColoursIsTheStandardEgaPalette) {
     EXPECT_EQ(file[15], (Rgb{255, 255, 255}));
 }
 
-TEST_F(Palette, LargePaletteIn16ColoursFallsBackToStandardEga) {
-    // Without a quantizer result the standard EGA palette stands.
-    settings.color256 = 0;
-    image_header.color_count = 256;
-    ColorMap file = distinct();
-    file[20] = {250, 250, 250};
-    file[21] = {0, 0, 160};
-    file[22] = {90, 80, 90};
-    EXPECT_EQ(build_palette(file, 256, kPaletteFile), 16);
-    EXPECT_EQ(file[9], (Rgb{85, 85, 255}));
-    EXPECT_EQ(palette_state.ega_registers[9], 0x39);
-    // Each file colour shows as its nearest standard colour.
-    EXPECT_EQ(surface.translate_table[20], 15);
-    EXPECT_EQ(surface.translate_table[21], 1);
-    EXPECT_EQ(surface.translate_table[22], 8);
-}
-
 TEST_F(Palette, SmallPaletteIn16ColoursBecomesEgaRegisters) {
     settings.color256 = 0;
     screen_mode.dac_palette = 0;
