@@ -4,12 +4,15 @@
 //   0040:0000  BIOS data area (tick count at 006C, character height at 0085)
 //   0050:0000  conventional memory, up to A000:0000
 //   A000:0000  display memory windows A000-BFFF, decoded by the board
-//   C000:0000  video BIOS ROM image (plain bytes, written by the board)
+//   C000:0000  video BIOS ROM image (32 KB, written by the board)
 //   F000:0000  system ROM area (plain bytes)
 //
-// Everything outside the display windows is plain memory. Accesses to
-// A0000-BFFFF go to the DisplayBus that the board installs, so that writes
-// through the window land in banked or planar display memory.
+// Everything outside the display windows and the video ROM is plain memory.
+// Accesses to A0000-BFFFF go to the DisplayBus that the board installs, so
+// that writes through the window land in banked or planar display memory.
+// The video ROM is read-only once the board has written its image
+// (protect_rom); a board whose registers sit in the ROM window installs a
+// RomHook that answers for them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +24,7 @@ constexpr uint32_t kMemorySize = 0x100000;
 constexpr uint32_t kDisplayStart = 0xA0000;
 constexpr uint32_t kDisplayEnd = 0xC0000;  // one past the last display byte
 constexpr uint32_t kRomStart = 0xC0000;
+constexpr uint32_t kRomEnd = 0xC8000;      // one past the video ROM
 
 constexpr uint32_t linear(uint16_t seg, uint16_t off) {
     return ((static_cast<uint32_t>(seg) << 4) + off) & (kMemorySize - 1);
@@ -40,6 +44,23 @@ public:
 };
 
 void install_display_bus(DisplayBus* bus);  // nullptr: plain RAM there
+
+// Registers that a board maps into its ROM window. Offsets are relative to
+// C0000; return false for an address the hook does not decode (it then
+// reads as ROM and ignores writes).
+class RomHook {
+public:
+    virtual ~RomHook() = default;
+    virtual bool read(uint32_t offset, uint8_t& value) = 0;
+    virtual bool write(uint32_t offset, uint8_t value) = 0;
+};
+
+// Makes C0000-C7FFF read-only (reset_memory makes it plain RAM again) and
+// installs the board's hook (nullptr: none).
+void protect_rom(RomHook* hook);
+// Writes into the ROM image whether or not it is protected (the board's own
+// image, or a test that needs an odd BIOS).
+void write_rom(uint32_t offset, std::span<const uint8_t> bytes);
 
 uint8_t read8(uint32_t addr);
 void write8(uint32_t addr, uint8_t value);
@@ -75,7 +96,8 @@ void write_far(uint32_t addr, FarPtr p);
 inline FarPtr vector(uint8_t n) { return read_far(n * 4u); }
 inline void set_vector(uint8_t n, FarPtr p) { write_far(n * 4u, p); }
 
-// Clears the whole address space (RAM, BIOS data area, vectors, ROM area).
+// Clears the whole address space (RAM, BIOS data area, vectors, ROM area),
+// lifts the ROM protection and forgets every far routine (far_call.h).
 void reset_memory();
 
 }  // namespace pc
