@@ -52,9 +52,9 @@ std::string help_text(const ProgramInfo& info) {
     std::string text = std::string("Usage: ") + info.name + " [host options] " + info.usage + "\n\n";
     text += kHostOptionsHelp;
     text += "\nBoards (--board NAME):\n";
-    for (const pc::BoardProfile& b : pc::board_profiles()) {
-        std::string name(b.name);
-        text += "  " + name + std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') + std::string(b.description) + "\n";
+    for (const pc::BoardProfile* b : pc::board_profiles()) {
+        std::string name(b->name);
+        text += "  " + name + std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') + std::string(b->description) + "\n";
     }
     text += "\n";
     text += kKeyScriptHelp;

@@ -27,15 +27,6 @@ void load_writable(RegisterGroup& g, const std::array<uint8_t, N>& masks) {
     std::copy(masks.begin(), masks.end(), g.writable.begin());
 }
 
-RegisterGroup& group(RegGroup which) {
-    switch (which) {
-        case RegGroup::Seq: return adapter.seq;
-        case RegGroup::Gc: return adapter.gc;
-        case RegGroup::Crtc: return adapter.crtc;
-        default: return adapter.attr;
-    }
-}
-
 // Window decode by the graphics controller's memory map select.
 struct WindowMap {
     uint32_t start, size;
@@ -85,12 +76,7 @@ void reset_adapter() {
     std::fill_n(adapter.crtc.writable.begin(), kCrtcRegisters, uint8_t{0xFF});
     load_writable(adapter.attr, kAttrWritable);
     adapter.attr.index_mask = 0x1F;
-    for (const RegisterBits& r : chipset().registers) {
-        RegisterGroup& g = group(r.group);
-        g.writable[r.index] = r.writable;
-        g.value[r.index] = r.reset;
-    }
-    if (chipset().configure) chipset().configure(b);
+    adapter.ext = RegisterGroup{};
     adapter.attr_data_next = false;
     adapter.attr_index = attr::kPaletteSource;
     adapter.misc_output = 0x67;
@@ -101,6 +87,7 @@ void reset_adapter() {
     adapter.read_base = adapter.write_base = 0;
     adapter.mode = ModeSpec{};
     adapter.mode_number = 0xFF;
+    reset_chip_registers();
     install_display_bus(&g_bus);
 }
 

@@ -73,6 +73,7 @@ constexpr uint8_t kP54Select = 0x80;      // mode control: colour select bits 4-
 namespace misc {
 constexpr uint8_t kColorIo = 0x01;  // CRTC at 0x3D4 (else 0x3B4), status at 0x3DA (else 0x3BA)
 constexpr uint8_t kRamEnable = 0x02;
+constexpr uint8_t kPageBit = 0x20;  // odd/even page select; a bank bit on several chips
 }  // namespace misc
 
 struct Dac {
@@ -86,6 +87,9 @@ struct Dac {
 
 struct Adapter {
     RegisterGroup seq, gc, crtc, attr;
+    RegisterGroup ext;            // the chip's own index/data register pair
+    std::array<uint8_t, 8> chip_ports{};  // the chip's single ports, in descriptor order
+    std::array<uint8_t, 8> chip_state{};  // chip latches beyond registers (each chip says which)
     bool attr_data_next = false;  // attribute flip-flop: next 0x3C0 write is data
     uint8_t attr_index = 0;       // attribute index port, including the palette-source bit
     uint8_t misc_output = 0;
@@ -96,10 +100,11 @@ struct Adapter {
     uint32_t read_base = 0;       // bank window bases, in bytes of the mode's address space
     uint32_t write_base = 0;      // (per plane in planar modes)
     ModeSpec mode;                // layout and size set by the BIOS mode set
-    uint16_t mode_number = 3;     // BIOS mode number, or VESA number with kVesaFlag
+    uint16_t mode_number = 3;     // BIOS mode number, VESA number | kVesaFlag, chip number | kChipModeFlag
 };
 
-constexpr uint16_t kVesaFlag = 0x8000;  // in Adapter::mode_number: a VESA mode
+constexpr uint16_t kVesaFlag = 0x8000;      // in Adapter::mode_number: a VESA mode
+constexpr uint16_t kChipModeFlag = 0x4000;  // in Adapter::mode_number: set by the chip's own call
 
 extern Adapter adapter;
 
@@ -114,6 +119,7 @@ uint8_t attribute_read(uint16_t port);
 void attribute_write(uint8_t v);
 uint8_t dac_read(uint16_t port);
 void dac_write(uint16_t port, uint8_t v);
+void misc_output_write(uint8_t v);
 uint8_t input_status_1();  // also resets the attribute flip-flop
 bool vertical_retrace();
 
@@ -121,6 +127,10 @@ bool vertical_retrace();
 uint8_t memory_read(uint32_t address);   // address within the mode's address space
 void memory_write(uint32_t address, uint8_t v);
 bool memory_linear();  // chain-4 or odd/even: byte addressed
+// Bytes of the mode's address space per byte of total display memory
+// counted by a chip's bank registers: 1, or 4 in planar modes, whose
+// addresses count bytes per plane.
+uint32_t planar_divisor();
 
 // CRT start address in bytes of display memory (per plane when planar).
 uint32_t display_start_bytes();

@@ -9,6 +9,7 @@
 #include "pc/core/address_space.h"
 #include "pc/core/host.h"
 #include "pc/video/adapter.h"
+#include "pc/video/chipset.h"
 #include "pc/video/modes.h"
 #include "pc/video/rom.h"
 
@@ -276,6 +277,13 @@ void functionality(Regs& r) {  // AX=1B00h, ES:DI -> 64 bytes
 
 const ModeSpec& current_mode() { return adapter.mode; }
 
+bool set_chip_mode(uint8_t number, bool keep_memory) {
+    const ModeSpec* m = find_chip_mode(number);
+    if (!m || mode_memory_bytes(*m) > adapter.vram.size()) return false;
+    apply_mode(*m, static_cast<uint16_t>(number | kChipModeFlag), keep_memory);
+    return true;
+}
+
 bool set_mode(uint16_t number, bool vesa) {
     uint16_t plain = static_cast<uint16_t>(number & (vesa ? 0x3FFF : 0x7F));
     bool keep = vesa ? (number & 0x8000) != 0 : (number & 0x80) != 0;
@@ -288,6 +296,8 @@ bool set_mode(uint16_t number, bool vesa) {
 }
 
 void int10(Regs& r) {
+    if (board().bios_call && board().bios_call(r)) return;
+    if (chipset().bios_call && chipset().bios_call(r)) return;
     switch (r.ah()) {
         case 0x00: set_mode(r.al(), false); break;
         case 0x01: set_cursor_shape(r); break;

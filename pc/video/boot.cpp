@@ -5,7 +5,9 @@
 
 #include "pc/machine.h"
 #include "pc/video/adapter.h"
+#include "pc/video/ai8514.h"
 #include "pc/video/bios.h"
+#include "pc/video/chipset.h"
 #include "pc/video/rom.h"
 
 namespace pc {
@@ -17,6 +19,8 @@ bool boot_video(const MachineConfig& config, std::string& error) {
     }
     reset_adapter();
     rom::write_image();
+    if (chipset().install) chipset().install();
+    if (board().adapter_8514) install_adapter_interface();
     set_mode(0x03, false);
     return true;
 }

@@ -1,106 +1,181 @@
+// The generic half of the chip-set model: the table of descriptors, and the
+// data-driven register path every chip shares (writable masks, locks, bank
+// registers that re-run the chip's decode, the chip's own ports and
+// index/data pair, start address high bits).
 #include "pc/video/chipset.h"
 
-#include <array>
+#include <algorithm>
+#include <bitset>
 
 #include "pc/video/adapter.h"
+#include "pc/video/chips/chips.h"
 
 namespace pc {
 namespace {
 
-// ---- Generic VGA: no extended registers, no bank ports. A VESA window
-// position moves the window base directly (the VESA BIOS of a generic board
-// is modelled as reaching the bank logic itself).
+constexpr std::array<const ChipSet*, 26> kChipSets{
+    &chips::kGeneric,   &chips::kTseng4000, &chips::kTseng3000, &chips::kAtiOld,     &chips::kAtiNew,
+    &chips::kEverex,    &chips::kQVision,   &chips::kVideo7,    &chips::kHeadland,   &chips::kChipsTech,
+    &chips::kTrident88br, &chips::kTrident88cs, &chips::kTrident89, &chips::kZymos,  &chips::kParadise,
+    &chips::kWd90c,     &chips::kAheadA,    &chips::kAheadB,    &chips::kOak,        &chips::kGenoa,
+    &chips::kS3,        &chips::kNcr,       &chips::kHgs,       &chips::kRealtek,    &chips::kPrimus,
+    &chips::kAcumos,
+};
 
-bool generic_write_port(uint16_t, uint8_t) { return false; }
-bool generic_read_port(uint16_t, uint8_t&) { return false; }
-uint32_t generic_start_high() { return 0; }
+static_assert(kChipSets.size() == static_cast<size_t>(ChipKind::Acumos) + 1, "one descriptor per ChipKind");
 
-void generic_set_window(int window, uint32_t base) {
-    if (window == 0) {
-        adapter.read_base = base;
-        adapter.write_base = base;
-    } else {
-        adapter.read_base = base;  // window B: the read window on two-window boards
+// Per-register facts of the active chip, looked up on every access.
+struct RegisterTable {
+    std::array<std::array<uint8_t, 256>, kRegGroupCount> lock{};  // 1-based lock, 0 = open
+    std::array<std::bitset<256>, kRegGroupCount> bank{};
+};
+
+const ChipSet* g_chip = kChipSets[0];
+RegisterTable g_table;
+
+size_t slot(RegGroup g) { return static_cast<size_t>(g); }
+
+RegisterGroup& group(RegGroup which) {
+    switch (which) {
+        case RegGroup::Seq: return adapter.seq;
+        case RegGroup::Gc: return adapter.gc;
+        case RegGroup::Crtc: return adapter.crtc;
+        case RegGroup::Attr: return adapter.attr;
+        default: return adapter.ext;
     }
 }
 
-// ---- Tseng ET-4000.
-// Modelled: segment select 0x3CD (write bank bits 0-3, read bank bits 4-7,
-// 64 KB banks); CR 0x33 start address bits 16-19; CR 0x37 memory size bit 3
-// (read only here); the other extended CRTC and sequencer registers as plain
-// storage. Not modelled: the key register sequence that unlocks the extended
-// registers (they are always unlocked), hardware cursor, accelerator.
-
-constexpr uint16_t kEt4000SegmentSelect = 0x3CD;
-constexpr uint8_t kEt4000StartHigh = 0x33;
-constexpr uint8_t kEt4000Config2 = 0x37;
-constexpr uint8_t kEt4000Mem1M = 0x08;  // CR 0x37 bit 3: 1 MB fitted
-
-constexpr std::array kEt4000Registers{
-    RegisterBits{RegGroup::Seq, 0x06, 0xFF, 0x00},  // TS state control
-    RegisterBits{RegGroup::Seq, 0x07, 0xFF, 0xBC},  // TS auxiliary mode
-    RegisterBits{RegGroup::Crtc, 0x31, 0xFF, 0x00}, // general purpose
-    RegisterBits{RegGroup::Crtc, 0x32, 0xFF, 0x00}, // RAS/CAS configuration
-    RegisterBits{RegGroup::Crtc, kEt4000StartHigh, 0x0F, 0x00},
-    RegisterBits{RegGroup::Crtc, 0x34, 0xFF, 0x00}, // 6845 compatibility
-    RegisterBits{RegGroup::Crtc, 0x35, 0xFF, 0x00}, // overflow high
-    RegisterBits{RegGroup::Crtc, 0x36, 0xFF, 0x53}, // video system configuration 1
-    RegisterBits{RegGroup::Crtc, kEt4000Config2, 0x00, 0x07},
-    RegisterBits{RegGroup::Attr, 0x16, 0xFF, 0x00}, // miscellaneous
-};
-
-uint8_t g_segment_select = 0;
-
-void et4000_apply_segment(uint8_t v) {
-    g_segment_select = v;
-    adapter.write_base = static_cast<uint32_t>(v & 0x0F) << 16;
-    adapter.read_base = static_cast<uint32_t>(v >> 4) << 16;
+uint8_t stored(RegGroup g, uint8_t index) {
+    if (g == RegGroup::Port) return index < adapter.chip_ports.size() ? adapter.chip_ports[index] : 0;
+    return group(g).value[index];
 }
 
-bool et4000_write_port(uint16_t port, uint8_t v) {
-    if (port != kEt4000SegmentSelect) return false;
-    et4000_apply_segment(v);
-    return true;
+// The lock of a register: nullptr when it is open.
+const Lock* closed_lock(RegGroup g, uint8_t index) {
+    uint8_t which = g_table.lock[slot(g)][index];
+    if (which == 0 || which > g_chip->locks.size()) return nullptr;
+    const Lock& l = g_chip->locks[which - 1];
+    return (stored(l.group, l.index) & l.mask) == l.value ? nullptr : &l;
 }
 
-bool et4000_read_port(uint16_t port, uint8_t& v) {
-    if (port != kEt4000SegmentSelect) return false;
-    v = g_segment_select;
-    return true;
+void store(RegGroup g, uint8_t index, uint8_t value) {
+    if (g == RegGroup::Port) {
+        const PortBits& p = g_chip->ports[index];
+        uint8_t& v = adapter.chip_ports[index];
+        v = static_cast<uint8_t>((v & ~p.writable) | (value & p.writable));
+    } else {
+        group(g).set(index, value);
+    }
 }
 
-uint32_t et4000_start_high() {
-    return static_cast<uint32_t>(adapter.crtc.value[kEt4000StartHigh] & 0x0F) << 16;
+void apply(const RegisterBits& r) {
+    if (r.group == RegGroup::Port) return;  // ports are listed in ChipSet::ports
+    RegisterGroup& g = group(r.group);
+    g.writable[r.index] = r.writable;
+    g.value[r.index] = r.reset;
 }
 
-void et4000_configure(const BoardProfile& board) {
-    g_segment_select = 0;
-    if (board.memory_kb >= 1024) adapter.crtc.value[kEt4000Config2] |= kEt4000Mem1M;
+void load_table() {
+    g_table = RegisterTable{};
+    for (const RegisterBits& r : g_chip->registers) {
+        g_table.lock[slot(r.group)][r.index] = r.lock;
+        g_table.bank[slot(r.group)][r.index] = r.bank;
+    }
+    for (size_t i = 0; i < g_chip->ports.size(); ++i) {
+        g_table.lock[slot(RegGroup::Port)][i] = g_chip->ports[i].lock;
+        g_table.bank[slot(RegGroup::Port)][i] = g_chip->ports[i].bank;
+    }
 }
 
-void et4000_set_window(int window, uint32_t base) {
-    auto bank = static_cast<uint8_t>((base >> 16) & 0x0F);
-    if (window == 0) et4000_apply_segment(static_cast<uint8_t>(bank * 0x11));
-    else et4000_apply_segment(static_cast<uint8_t>((g_segment_select & 0x0F) | (bank << 4)));
+int port_slot(uint16_t port) {
+    for (size_t i = 0; i < g_chip->ports.size(); ++i)
+        if (g_chip->ports[i].port == port) return static_cast<int>(i);
+    return -1;
 }
 
-constexpr std::array<uint16_t, 1> kEt4000StatePorts{kEt4000SegmentSelect};
+uint8_t read_indexed(RegGroup g, uint8_t index) {
+    uint8_t v = 0;
+    if (g_chip->read_register && g_chip->read_register(g, index, v)) return v;
+    if (const Lock* l = closed_lock(g, index)) return l->closed_read;
+    return stored(g, index);
+}
 
-constexpr std::array kChipSets{
-    ChipSet{ChipKind::Generic, "GENERIC", {}, generic_write_port, generic_read_port, generic_start_high,
-            nullptr, generic_set_window, {}},
-    ChipSet{ChipKind::Tseng4000, "TS4000", kEt4000Registers, et4000_write_port, et4000_read_port,
-            et4000_start_high, et4000_configure, et4000_set_window, kEt4000StatePorts},
-};
+void write_indexed(RegGroup g, uint8_t index, uint8_t value) {
+    if (g_chip->write_register && g_chip->write_register(g, index, value)) return;
+    if (closed_lock(g, index)) return;
+    store(g, index, value);
+    if (g_table.bank[slot(g)][index]) decode_banks();
+}
 
 }  // namespace
 
+// kChipSets is in ChipKind order; a descriptor in the wrong place is still
+// found.
 const ChipSet& chipset_for(ChipKind kind) {
-    for (const auto& c : kChipSets)
-        if (c.kind == kind) return c;
-    return kChipSets[0];
+    size_t i = static_cast<size_t>(kind);
+    if (i < kChipSets.size() && kChipSets[i]->kind == kind) return *kChipSets[i];
+    for (const ChipSet* c : kChipSets)
+        if (c->kind == kind) return *c;
+    return *kChipSets[0];
 }
 
-const ChipSet& chipset() { return chipset_for(board().chip); }
+const ChipSet& chipset() { return *g_chip; }
+
+uint8_t chip_register_read(RegGroup g) { return read_indexed(g, group(g).index); }
+void chip_register_write(RegGroup g, uint8_t value) { write_indexed(g, group(g).index, value); }
+
+bool chip_port_read(uint16_t port, uint8_t& value) {
+    const ExtPair& e = g_chip->ext;
+    if (e.index_port && port == e.index_port) {
+        value = static_cast<uint8_t>(adapter.ext.index | e.index_id);
+        return true;
+    }
+    if (e.index_port && port == e.index_port + 1) {
+        value = read_indexed(RegGroup::Ext, adapter.ext.index);
+        return true;
+    }
+    int s = port_slot(port);
+    if (s < 0) return false;
+    value = read_indexed(RegGroup::Port, static_cast<uint8_t>(s));
+    return true;
+}
+
+bool chip_port_write(uint16_t port, uint8_t value) {
+    const ExtPair& e = g_chip->ext;
+    if (e.index_port && port == e.index_port) {
+        adapter.ext.index = static_cast<uint8_t>(value & e.index_mask);
+        return true;
+    }
+    if (e.index_port && port == e.index_port + 1) {
+        write_indexed(RegGroup::Ext, adapter.ext.index, value);
+        return true;
+    }
+    int s = port_slot(port);
+    if (s < 0) return false;
+    write_indexed(RegGroup::Port, static_cast<uint8_t>(s), value);
+    return true;
+}
+
+void misc_output_written() { decode_banks(); }
+
+void reset_chip_registers() {
+    g_chip = &chipset_for(board().chip);
+    load_table();
+    for (const RegisterBits& r : g_chip->registers) apply(r);
+    for (const RegisterBits& r : board().straps) apply(r);
+    for (size_t i = 0; i < g_chip->ports.size(); ++i) adapter.chip_ports[i] = g_chip->ports[i].reset;
+    adapter.chip_state = {};
+    decode_banks();
+}
+
+void decode_banks() {
+    if (g_chip->decode) g_chip->decode();
+}
+
+uint32_t chip_start_high() {
+    const StartBits& s = g_chip->start_bits;
+    if (!s.mask) return 0;
+    return static_cast<uint32_t>((stored(s.group, s.index) & s.mask) >> s.shift) << 16;
+}
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "pc/video/adapter.h"
+#include "pc/video/chipset.h"
 
 namespace pc {
 namespace {
@@ -49,12 +50,14 @@ uint8_t color_compare() {
 
 }  // namespace
 
-uint8_t graphics_read_data() { return adapter.gc.read(); }
-void graphics_write_data(uint8_t v) { adapter.gc.write(v); }
+uint8_t graphics_read_data() { return chip_register_read(RegGroup::Gc); }
+void graphics_write_data(uint8_t v) { chip_register_write(RegGroup::Gc, v); }
 
 bool memory_linear() {
     return (adapter.seq.value[seq::kMemoryMode] & seq::kChain4) || (adapter.gc.value[gc::kMode] & gc::kOddEven);
 }
+
+uint32_t planar_divisor() { return memory_linear() ? 1 : 4; }
 
 uint8_t memory_read(uint32_t address) {
     if (memory_linear()) return adapter.vram[address & (adapter.vram.size() - 1)];

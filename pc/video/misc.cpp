@@ -1,4 +1,5 @@
-// Miscellaneous output (written at 0x3C2, read at 0x3CC), feature control,
+// Miscellaneous output (written at 0x3C2, read at 0x3CC; its page bit is a
+// bank bit on some chips), feature control,
 // and input status 1 (0x3DA / 0x3BA) whose bit 3 is the vertical retrace.
 //
 // The retrace follows a 70 Hz frame derived from the host clock. A program
@@ -9,6 +10,7 @@
 
 #include "pc/core/host.h"
 #include "pc/video/adapter.h"
+#include "pc/video/chipset.h"
 
 namespace pc {
 namespace {
@@ -42,6 +44,11 @@ bool vertical_retrace() {
         g_retrace.forced = !g_retrace.forced;
     }
     return g_retrace.forced;
+}
+
+void misc_output_write(uint8_t v) {
+    adapter.misc_output = v;
+    misc_output_written();
 }
 
 uint8_t input_status_1() {

@@ -58,10 +58,6 @@ void program_registers(const ModeSpec& m) {
                             {crtc::kCursorEnd, 0x0E},
                             {crtc::kCursorHigh, 0},
                             {crtc::kCursorLow, 0}});
-    for (const RegisterBits& r : chipset().registers) {
-        if (r.group == RegGroup::Crtc) adapter.crtc.value[r.index] = r.reset;
-    }
-    if (chipset().configure) chipset().configure(board());
     std::copy(kDefaultPalette.begin(), kDefaultPalette.end(), adapter.attr.value.begin());
     set_regs(adapter.attr, {{attr::kModeControl, static_cast<uint8_t>(text ? 0x0C : linear ? 0x41 : 0x01)},
                             {attr::kOverscan, 0},
@@ -72,6 +68,11 @@ void program_registers(const ModeSpec& m) {
     adapter.attr_data_next = false;
     adapter.misc_output = text ? 0x67 : 0xE3;
     adapter.read_base = adapter.write_base = 0;
+    // The chip's registers go back to their mode-set values (bank 0,
+    // extensions locked) before the chip adds what this mode needs.
+    reset_chip_registers();
+    if (chipset().mode_set) chipset().mode_set(m);
+    decode_banks();
 }
 
 // DAC after a mode set: the 64 EGA colours for text and 16-colour modes;
@@ -108,7 +109,7 @@ void clear_memory(const ModeSpec& m) {
 void update_bios_data(const ModeSpec& m, uint16_t number) {
     const bool text = is_text(m);
     uint8_t height = mode_char_height(m);
-    bda::put8(bda::kMode, (number & kVesaFlag) ? 0x7F : static_cast<uint8_t>(number));
+    bda::put8(bda::kMode, (number & kVesaFlag) ? 0x7F : static_cast<uint8_t>(number));  // chip modes: their number
     bda::put16(bda::kColumns, static_cast<uint16_t>(text ? 80 : m.width / 8));
     uint32_t page = text ? 4096 : std::min<uint32_t>(0xFFFF, mode_memory_bytes(m));
     bda::put16(bda::kPageSize, static_cast<uint16_t>(page));
@@ -139,8 +140,21 @@ const ModeSpec* find_bios_mode(uint16_t number) {
         return &m;
     }
     for (const ModeSpec& m : board().extended_modes)
-        if (m.bios == number) return &m;
+        if (m.bios != 0 && m.bios == number) return &m;
     return nullptr;
+}
+
+const ModeSpec* find_chip_mode(uint8_t number) {
+    if (number == 0) return nullptr;
+    for (const ModeSpec& m : board().extended_modes)
+        if (m.ext == number) return &m;
+    return nullptr;
+}
+
+const ModeSpec* find_mode(uint16_t number) {
+    if (number & kVesaFlag) return find_vesa_mode(number & 0x3FFF);
+    if (number & kChipModeFlag) return find_chip_mode(static_cast<uint8_t>(number));
+    return find_bios_mode(number);
 }
 
 const ModeSpec* find_vesa_mode(uint16_t number) {

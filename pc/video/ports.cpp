@@ -20,7 +20,7 @@ bool is_dac_port(uint16_t port) { return port >= 0x3C6 && port <= 0x3C9; }
 
 uint8_t in8(uint16_t port) {
     uint8_t v = kFloatingBus;
-    if (chipset().read_port(port, v)) return v;
+    if (chip_port_read(port, v)) return v;
     if (port == crtc_base()) return adapter.crtc.index;
     if (port == crtc_base() + 1) return crtc_read_data();
     if (port == status_port()) return input_status_1();
@@ -40,7 +40,7 @@ uint8_t in8(uint16_t port) {
 }
 
 void out8(uint16_t port, uint8_t v) {
-    if (chipset().write_port(port, v)) return;
+    if (chip_port_write(port, v)) return;
     if (port == crtc_base()) {
         adapter.crtc.index = static_cast<uint8_t>(v & adapter.crtc.index_mask);
         return;
@@ -56,7 +56,7 @@ void out8(uint16_t port, uint8_t v) {
     }
     switch (port) {
         case 0x3C0: attribute_write(v); break;
-        case 0x3C2: adapter.misc_output = v; break;
+        case 0x3C2: misc_output_write(v); break;
         case 0x3C4: adapter.seq.index = static_cast<uint8_t>(v & adapter.seq.index_mask); break;
         case 0x3C5: sequencer_write_data(v); break;
         case 0x3CE: adapter.gc.index = static_cast<uint8_t>(v & adapter.gc.index_mask); break;

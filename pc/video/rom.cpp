@@ -1,23 +1,35 @@
 // The video ROM image: signature, identification text, VESA strings and
-// mode list, the static functionality table and the two fonts.
+// mode list, the static functionality table, the two fonts and the chip's
+// own bytes. Once written it is read-only.
 #include "pc/video/rom.h"
 
 #include <array>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "pc/video/board.h"
+#include "pc/video/chipset.h"
 #include "pc/video/rom_font.h"
 
 namespace pc::rom {
 namespace {
 
-uint32_t at(uint16_t off) { return linear(kSegment, off); }
+void put_bytes(uint16_t off, std::string_view s) {
+    write_rom(off, std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+}
+
+void put_byte(uint16_t off, uint8_t v) { write_rom(off, std::span(&v, 1)); }
+
+void put_word(uint16_t off, uint16_t v) {
+    put_byte(off, static_cast<uint8_t>(v));
+    put_byte(static_cast<uint16_t>(off + 1), static_cast<uint8_t>(v >> 8));
+}
 
 void put_string(uint16_t off, std::string_view s, size_t room) {
     s = s.substr(0, room - 1);
-    copy_in(at(off), std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
-    write8(at(static_cast<uint16_t>(off + s.size())), 0);
+    put_bytes(off, s);
+    put_byte(static_cast<uint16_t>(off + s.size()), 0);
 }
 
 // Static functionality table: modes supported (bit n of byte 0 = mode n,
@@ -33,18 +45,19 @@ void put_functionality(const BoardProfile& b) {
     t[9] = 2;                         // active blocks
     t[10] = b.vga ? 0xFF : 0x01;      // misc functions
     t[11] = b.vga ? 0x0E : 0x00;
-    copy_in(at(kFunctionality), t);
+    write_rom(kFunctionality, t);
 }
 
 }  // namespace
 
 void write_image() {
     const BoardProfile& b = board();
-    fill(at(0), 0, kSize);
-    write8(at(0), 0x55);
-    write8(at(1), 0xAA);
-    write8(at(2), static_cast<uint8_t>(kSize / 512));
-    write8(at(3), 0xCB);  // RETF where an init entry would be
+    const std::vector<uint8_t> blank(kSize, 0);
+    write_rom(0, blank);
+    put_byte(0, 0x55);
+    put_byte(1, 0xAA);
+    put_byte(2, static_cast<uint8_t>(kSize / 512));
+    put_byte(3, 0xCB);  // RETF where an init entry would be
     put_string(0x001E, "IBM", 4);
     put_string(kIdText, b.rom_id, 0xA0);
     if (b.vesa_version) {
@@ -54,14 +67,16 @@ void write_image() {
         put_string(kProductRevision, "1.0", 0x20);
         uint16_t off = kModeList;
         for (const ModeSpec& m : b.vesa_modes) {
-            write16(at(off), m.vesa);
+            put_word(off, m.vesa);
             off = static_cast<uint16_t>(off + 2);
         }
-        write16(at(off), 0xFFFF);
+        put_word(off, 0xFFFF);
     }
     put_functionality(b);
-    copy_in(at(kFont8x8), rom_font_8x8);
-    copy_in(at(kFont8x16), rom_font_8x16);
+    write_rom(kFont8x8, rom_font_8x8);
+    write_rom(kFont8x16, rom_font_8x16);
+    for (const RomBytes& r : chipset().rom) put_bytes(r.offset, r.bytes);
+    protect_rom(nullptr);
 }
 
 }  // namespace pc::rom

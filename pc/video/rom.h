@@ -18,10 +18,13 @@ constexpr uint16_t kProductName = 0x0160;
 constexpr uint16_t kProductRevision = 0x0180;
 constexpr uint16_t kModeList = 0x0200;       // VESA mode numbers, 0xFFFF at the end
 constexpr uint16_t kFunctionality = 0x0300;  // static functionality table (1Bh)
+constexpr uint16_t kChipArea = 0x0400;       // the chip BIOS's routines and data (256 bytes)
+constexpr uint16_t kAdapterArea = 0x0500;    // the 8514/A adapter interface (0500h-07FFh)
 constexpr uint16_t kFont8x8 = 0x1000;        // 256 x 8 bytes
 constexpr uint16_t kFont8x16 = 0x1800;       // 256 x 16 bytes
 
-// Writes the image for the active board.
+// Writes the image for the active board (its chip's bytes included) and
+// makes the ROM read-only.
 void write_image();
 
 }  // namespace pc::rom

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "pc/video/adapter.h"
+#include "pc/video/ai8514.h"
 #include "pc/video/rom_font.h"
 
 namespace pc {
@@ -125,7 +126,8 @@ void scan_packed4(Frame& f, const Lut16& lut) {
     for (int y = 0; y < f.height; ++y) {
         const uint8_t* src = memory_run(start + static_cast<uint32_t>(y) * m.pitch, row_bytes, scratch);
         uint32_t* out = &f.rgb[static_cast<size_t>(y) * static_cast<size_t>(f.width)];
-        for (int x = 0; x < f.width; ++x) out[x] = lut[(x & 1) ? src[x / 2] & 0x0F : src[x / 2] >> 4];
+        const int left_shift = m.low_nibble_left ? 0 : 4, right_shift = 4 - left_shift;
+        for (int x = 0; x < f.width; ++x) out[x] = lut[(src[x / 2] >> ((x & 1) ? right_shift : left_shift)) & 0x0F];
     }
 }
 
@@ -150,6 +152,10 @@ const std::vector<uint32_t>& word_lut(bool six_bit_green) {
 }  // namespace
 
 void scanout(Frame& f) {
+    if (adapter_display_on()) {
+        scan_adapter_display(f);
+        return;
+    }
     const ModeSpec& m = adapter.mode;
     f.width = m.width;
     f.height = m.height;

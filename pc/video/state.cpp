@@ -1,10 +1,10 @@
 // Display state serialisation. Layout (little-endian):
-//   "KAVODSP1", board name (u8 length + bytes), memory size (u32),
-//   mode number (u16), register groups seq/gc/crtc/attr (index + 256 values
-//   each), attribute index and flip-flop, misc output, feature, DAC (768
-//   bytes, write index, read index, component, reading, pel mask), latches
-//   (4), read and write window bases (u32 each), chip state ports (u8 each),
-//   BIOS data area bytes 0049-0089, display memory.
+//   "KAVODSP2", board name (u8 length + bytes), memory size (u32),
+//   mode number (u16), register groups seq/gc/crtc/attr/ext (index + 256
+//   values each), chip ports (8), chip state (8), attribute index and
+//   flip-flop, misc output, feature, DAC (768 bytes, write index, read
+//   index, component, reading, pel mask), latches (4), read and write window
+//   bases (u32 each), BIOS data area bytes 0049-0089, display memory.
 #include "pc/video/state.h"
 
 #include <algorithm>
@@ -14,15 +14,13 @@
 
 #include "pc/core/address_space.h"
 #include "pc/video/adapter.h"
-#include "pc/video/chipset.h"
 #include "pc/video/modes.h"
-#include "pc/video/ports.h"
 #include "pc/video/rom.h"
 
 namespace pc {
 namespace {
 
-constexpr std::string_view kMagic = "KAVODSP1";
+constexpr std::string_view kMagic = "KAVODSP2";
 constexpr uint16_t kBdaFirst = bda::kMode;
 constexpr uint16_t kBdaLast = bda::kVgaFlags;
 constexpr size_t kBdaBytes = kBdaLast - kBdaFirst + 1;
@@ -68,11 +66,7 @@ private:
     bool good = true;
 };
 
-std::array<RegisterGroup*, 4> groups() { return {&adapter.seq, &adapter.gc, &adapter.crtc, &adapter.attr}; }
-
-const ModeSpec* mode_for(uint16_t number) {
-    return (number & kVesaFlag) ? find_vesa_mode(number & 0x3FFF) : find_bios_mode(number);
-}
+std::array<RegisterGroup*, 5> groups_of(Adapter& a) { return {&a.seq, &a.gc, &a.crtc, &a.attr, &a.ext}; }
 
 }  // namespace
 
@@ -84,10 +78,12 @@ std::vector<uint8_t> save_display_state() {
     w.bytes(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
     w.u32(static_cast<uint32_t>(adapter.vram.size()));
     w.u16(adapter.mode_number);
-    for (RegisterGroup* g : groups()) {
+    for (RegisterGroup* g : groups_of(adapter)) {
         w.u8(g->index);
         w.bytes(g->value);
     }
+    w.bytes(adapter.chip_ports);
+    w.bytes(adapter.chip_state);
     w.u8(adapter.attr_index);
     w.u8(adapter.attr_data_next ? 1 : 0);
     w.u8(adapter.misc_output);
@@ -98,7 +94,6 @@ std::vector<uint8_t> save_display_state() {
     w.bytes(adapter.latch);
     w.u32(adapter.read_base);
     w.u32(adapter.write_base);
-    for (uint16_t port : chipset().state_ports) w.u8(in8(port));
     for (uint16_t off = kBdaFirst; off <= kBdaLast; ++off) w.u8(bda::get8(off));
     w.bytes(adapter.vram);
     return std::move(w.out);
@@ -114,16 +109,17 @@ bool load_display_state(std::span<const uint8_t> data) {
     if (std::string_view(reinterpret_cast<const char*>(name.data()), name_size) != board().name) return false;
     if (r.u32() != adapter.vram.size()) return false;
     const uint16_t number = r.u16();
-    const ModeSpec* mode = mode_for(number);
+    const ModeSpec* mode = find_mode(number);
     if (!mode) return false;
 
     // Read everything into a copy first: a damaged state changes nothing.
     Adapter next = adapter;
-    std::array<RegisterGroup*, 4> target{&next.seq, &next.gc, &next.crtc, &next.attr};
-    for (RegisterGroup* g : target) {
+    for (RegisterGroup* g : groups_of(next)) {
         g->index = r.u8();
         r.bytes(g->value);
     }
+    r.bytes(next.chip_ports);
+    r.bytes(next.chip_state);
     next.attr_index = r.u8();
     next.attr_data_next = r.u8() != 0;
     next.misc_output = r.u8();
@@ -140,8 +136,6 @@ bool load_display_state(std::span<const uint8_t> data) {
     r.bytes(next.latch);
     next.read_base = r.u32();
     next.write_base = r.u32();
-    std::vector<uint8_t> port_values;
-    for (size_t i = 0; i < chipset().state_ports.size(); ++i) port_values.push_back(r.u8());
     std::array<uint8_t, kBdaBytes> bios_data{};
     r.bytes(bios_data);
     r.bytes(next.vram);
@@ -150,7 +144,6 @@ bool load_display_state(std::span<const uint8_t> data) {
     next.mode = *mode;
     next.mode_number = number;
     adapter = std::move(next);
-    for (size_t i = 0; i < port_values.size(); ++i) chipset().write_port(chipset().state_ports[i], port_values[i]);
     for (uint16_t off = kBdaFirst; off <= kBdaLast; ++off) bda::put8(off, bios_data[off - kBdaFirst]);
     uint16_t font = mode_char_height(*mode) == 8 ? rom::kFont8x8 : rom::kFont8x16;
     set_vector(0x43, FarPtr{font, rom::kSegment});

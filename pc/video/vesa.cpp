@@ -121,7 +121,7 @@ void window_control(Regs& r) {
     const BoardProfile& b = board();
     int window = r.bl();
     uint8_t attributes = window == 0 ? b.window_a_attributes : window == 1 ? b.window_b_attributes : 0;
-    if (!(attributes & 1) || r.bh() > 1) {
+    if (!(attributes & 1) || r.bh() > 1 || !chipset().set_window) {
         r.ax = kFailed;
         return;
     }
