@@ -11,6 +11,7 @@
 #include "pc/video/bios.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
+#include "viewer/display/vesa_lists.h"
 #include "viewer/display/surface.h"
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/settings.h"
@@ -103,8 +104,7 @@ void check_display() {
     } else if (modes.list_256[0].width != 0) {
         settings.vga_present = 1;
     }
-    // The mode lists as configured are used; a rebuild from the VESA BIOS
-    // is not part of this build.
+    if (vesa_build_lists() < 0) return;
     mode_selection.chipset_index =
         find_chipset(text_of(std::span<const char>(modes.chipset_name)));
     screen_mode.bank_count = static_cast<uint8_t>(modes.board_banks);

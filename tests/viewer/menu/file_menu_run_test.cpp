@@ -64,7 +64,7 @@ TEST_F(MenuRun, ListsThePictureFilesAndWritesASlideFile) {
     EXPECT_EQ(run("bb a {snap menu.txt}{Alt+S}show{Enter}{snap saved.txt}{Esc}"), 0);
     const std::vector<std::string> menu = rows("menu.txt");
     ASSERT_EQ(menu.size(), 25u);
-    EXPECT_EQ(starts(menu, 0, 22), "1024K TS4000 256 Color");
+    EXPECT_EQ(starts(menu, 0, 20), "1024K VESA 256 Color") << "the default board's VESA BIOS rebuilt the lists";
     EXPECT_EQ(starts(menu, 2, 18), "A.GIF           0K");
     EXPECT_EQ(starts(menu, 3, 8), "BIRD.GIF");
     EXPECT_EQ(starts(menu, 4, 8), "BOAT.GIF");

@@ -49,7 +49,9 @@ protected:
         reset_records();
         drive_.remove();
     }
-    virtual std::string board_name() const { return "default"; }
+    // The built-in mode block describes this board (the default board's
+    // VESA BIOS would rebuild the lists).
+    virtual std::string board_name() const { return "et4000"; }
 
     static void reset_records() { reset_viewer_records(); }
 

@@ -155,18 +155,23 @@ TEST_F(AdapterCheckTest, FindsTheAdapterAndTheChipSet) {
         const char* board;
         int16_t check;
         int16_t vga;
+        int16_t chipset;  // the built-in block's, or VESA after the rebuild
+        uint8_t banks;
+        int16_t hicolor;
     };
-    for (const Case c : {Case{"default", 1, 1}, Case{"vga", 1, 1}, Case{"ega", 1, 0},
-                         Case{"ega", 0, 1}}) {
+    for (const Case c : {Case{"et4000", 1, 1, TS4000, 16, 0}, Case{"vga", 1, 1, TS4000, 16, 0},
+                         Case{"ega", 1, 0, TS4000, 16, 0}, Case{"ega", 0, 1, TS4000, 16, 0},
+                         Case{"default", 1, 1, VESA, 16, 1}, Case{"vesa", 1, 1, VESA, 64, 1}}) {
         SCOPED_TRACE(testing::Message() << c.board << " check=" << c.check);
         boot(c.board);
         reset_records();
+        restore_mode_block();
         settings.check_adapter = c.check;
         check_display();
         EXPECT_EQ(settings.vga_present, c.vga);
-        EXPECT_EQ(mode_selection.chipset_index, TS4000);
-        EXPECT_EQ(screen_mode.bank_count, 16);
-        EXPECT_EQ(mode_selection.hicolor_available, 0);
+        EXPECT_EQ(mode_selection.chipset_index, c.chipset);
+        EXPECT_EQ(screen_mode.bank_count, c.banks);
+        EXPECT_EQ(mode_selection.hicolor_available, c.hicolor);
     }
 }
 

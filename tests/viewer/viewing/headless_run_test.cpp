@@ -89,7 +89,9 @@ TEST_F(HeadlessRun, PanningATallPictureMovesTheVisibleRows) {
         const char* mode;     // the locked mode
         const char* colours;  // ImageMagick options for the picture's palette
     };
-    for (const Case& c : {Case{"/m4", ""}, Case{"/m12", "-colors 16"}}) {  // 640x480: 256, 16 planar
+    // The default board's VESA BIOS gives the lists 320x200, 640x400, 640x480
+    // ... in 256 colours and 640x350, 640x480 in 16.
+    for (const Case& c : {Case{"/m3", ""}, Case{"/m12", "-colors 16"}}) {  // 640x480: 256, 16 planar
         make("-size 200x700 gradient:white-black " + std::string(c.colours), "TALL.GIF");
         ASSERT_EQ(run("{snap top.png}{PgUp}{Up}{snap panned.png}{Enter}", std::string("TALL.GIF ") + c.mode), 0);
         const Picture top = snapshot("top.png");
@@ -115,7 +117,7 @@ TEST_F(HeadlessRun, DeleteAskedAnsweredNoThenYes) {
 
 TEST_F(HeadlessRun, TheCommandScreenComesAndGoesWithoutMarks) {
     make("-size 640x480 xc:red -fill lime -draw 'rectangle 0,0 99,99'", "BIG.GIF");
-    ASSERT_EQ(run("{snap before.png}/{snap help.png}{Esc}{snap after.png}{Enter}", "BIG.GIF /m4 /z"), 0);
+    ASSERT_EQ(run("{snap before.png}/{snap help.png}{Esc}{snap after.png}{Enter}", "BIG.GIF /m3 /z"), 0);
     const Picture before = snapshot("before.png");
     const Picture help = snapshot("help.png");
     const Picture after = snapshot("after.png");
