@@ -7,6 +7,7 @@
 #include "pc/core/regs.h"
 #include "pc/services/mouse.h"
 #include "pc/video/bios.h"
+#include "viewer/display/adapter_8514.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/font.h"
 #include "viewer/display/palette.h"
@@ -215,10 +216,14 @@ void load_mode(const ModeEntry& entry) {
 }
 
 int16_t set_video_mode(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    // The 8514/A adapter interface is not part of this build: nothing is
-    // ever open, and asking for it reports the adapter missing.
-    surface.adapter_interface = 0;
-    if (ax == kAdapter8514) return NO_8514;
+    ai_close();
+    if (ax == kAdapter8514) {
+        if (ai_open(bx) < 0) return NO_8514;
+        mode_selection.graphics_on = 1;
+        use_builtin_font();
+        pointer.fill_color = palette_state.text_fg;
+        return 0;
+    }
 
     pc::Regs r;
     r.ax = ax;

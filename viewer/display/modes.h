@@ -101,8 +101,9 @@ void end_temporary_16_color();
 // Fills screen_mode and the surface globals from an entry and the picture size.
 void load_mode(const ModeEntry& entry);
 
-// Sets the display mode: 0, or -8 when the 8514/A adapter interface is
-// missing (this build has no adapter interface: AX = 8514 always gives -8).
+// Sets the display mode (closing the 8514/A adapter when it is open): 0, or
+// -8 when AX = 8514 asks for the adapter and its interface is missing or
+// cannot open it.
 int16_t set_video_mode(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx);
 
 // The next larger (+1) or smaller (-1) used entry of current_entry's list,

@@ -9,6 +9,7 @@
 #include "pc/services/dos.h"
 #include "pc/video/bios.h"
 #include "viewer/color/median_cut.h"
+#include "viewer/display/adapter_8514.h"
 #include "viewer/display/surface.h"
 #include "viewer/runtime/image_header.h"
 #include "viewer/runtime/settings.h"
@@ -345,9 +346,10 @@ uint16_t build_palette(ColorMap& file_palette, uint16_t count, int16_t source) {
 
 void load_palette() {
     if (image_header.map_count == 0) return;
-    // The 8514/A adapter interface is not part of this build, so the adapter
-    // is never in use here.
-    if (surface.adapter_interface) return;
+    if (surface.adapter_interface) {
+        ai_load_palette(palette_state.current_palette);
+        return;
+    }
 
     PaletteState& ps = palette_state;
     ps.register_palette = 0;

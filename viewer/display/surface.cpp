@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/core/address_space.h"
+#include "viewer/display/adapter_8514.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/vga_registers.h"
@@ -361,7 +362,10 @@ int16_t put_line(uint16_t dest_segment, uint16_t x, uint16_t y, int16_t buffered
         if (doubling) write_planar(offset + pitch + x / 8, x, count, per_pixel_translate);
         return 0;
     }
-    if (!to_buffer && surface.adapter_interface) return -1;  // no 8514/A path in this build
+    if (!to_buffer && surface.adapter_interface) {
+        ai_write_row(x, y, count, overlay);
+        return 0;
+    }
     if (!to_buffer && surface.packed16) {
         count = pack_row(offset, x, count, translate && !translated);
         x = static_cast<uint16_t>(x / 2);
@@ -488,11 +492,13 @@ void move_area(uint16_t segment, uint16_t offset, uint16_t x1, uint16_t y1, uint
 
 void save_area(uint16_t segment, uint16_t offset, uint16_t x1, uint16_t y1, uint16_t x2,
                uint16_t y2) {
+    if (surface.adapter_interface) return ai_save_area(segment, offset, x1, y1, x2, y2);
     move_area(segment, offset, x1, y1, x2, y2, false);
 }
 
 void restore_area(uint16_t segment, uint16_t offset, uint16_t x1, uint16_t y1, uint16_t x2,
                   uint16_t y2) {
+    if (surface.adapter_interface) return ai_restore_area(segment, offset, x1, y1, x2, y2);
     move_area(segment, offset, x1, y1, x2, y2, true);
 }
 

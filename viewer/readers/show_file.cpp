@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pc/services/dos.h"
+#include "viewer/display/adapter_8514.h"
 #include "viewer/display/font.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
@@ -94,7 +95,10 @@ int16_t show_picture_buffer(const char* name) {
     const uint16_t w = screen_mode.visible_width;
     const uint16_t h = screen_mode.visible_height;
     if (w == 0 || h == 0) return 0;
-    if (surface.linear_screen) {
+    if (surface.adapter_interface) {
+        ai_restore_area(work_areas.picture_buffer_segment, 0, x, y, static_cast<uint16_t>(x + w - 1),
+                        static_cast<uint16_t>(y + h - 1));
+    } else if (surface.linear_screen) {
         blit_from_memory_linear(work_areas.picture_buffer_segment, 0, x, y,
                                 static_cast<uint16_t>(x + w - 1), static_cast<uint16_t>(y + h - 1),
                                 surface.packed16);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/core/address_space.h"
+#include "viewer/display/adapter_8514.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
@@ -98,8 +99,8 @@ void read_screen_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t coun
     const std::size_t pixels = std::min<std::size_t>(count, destination.size() / bpp);
     const auto out = destination.first(pixels * bpp);
     if (pixels == 0) return;
-    if (surface.adapter_interface) {  // no 8514/A read-back in this build
-        std::fill(out.begin(), out.end(), uint8_t{0});
+    if (surface.adapter_interface) {
+        ai_read_row(x, y, direction != DOWN_COLUMN, static_cast<uint16_t>(pixels), out);
         return;
     }
     if (packed_screen()) {

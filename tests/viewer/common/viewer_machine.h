@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "viewer/display/adapter_8514.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
@@ -38,6 +39,7 @@ inline void reset_viewer_records() {
     mode_selection = ModeSelection{};
     palette_state = PaletteState{};
     chipset_state = ChipsetState{};
+    adapter_state = AdapterState{};
     input_state = InputState{};
     screen_context = ScreenContext{};
     pointer = PointerState{};
