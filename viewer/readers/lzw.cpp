@@ -4,8 +4,10 @@
 #include <array>
 #include <cstring>
 
+#include "viewer/color/convert.h"
 #include "viewer/display/surface.h"
 #include "viewer/readers/buffered_input.h"
+#include "viewer/readers/row_source.h"
 #include "viewer/runtime/input.h"
 
 namespace kavo {
@@ -196,25 +198,18 @@ private:
         if (mode_ == kLzwGif || (lzw.bits_per_sample == 8 && lzw.samples == 1)) {
             out_.put(x, y, stored, 1);
         } else if (lzw.bits_per_sample < 8) {
-            out_.put(x, y, unpack(), 1);
+            // Packed pixels of 1, 2 or 4 bits spread to one byte each.
+            const auto bytes = static_cast<uint16_t>((width_ + pixels_per_byte_ - 1) / pixels_per_byte_);
+            unpack_pixels(row_, bytes, static_cast<uint16_t>(pixels_per_byte_));
+            out_.put(x, y, static_cast<uint16_t>(std::min<size_t>(width_, row_.size())), 1);
+        } else if (lzw.samples == 3 || lzw.samples == 4) {
+            const uint16_t from = lzw.samples == 3 ? KIND_24BIT : KIND_32BIT;
+            const uint16_t count = convert_row(row_, row_source.target_kind, from, width_, ORDER_RGB,
+                                               static_cast<uint16_t>(screen_mode.order_321));
+            out_.put(x, y, count, 0);
         } else {
-            const uint16_t count = lzw.convert != nullptr ? lzw.convert(row_, width_) : stored;
-            out_.put(x, y, std::min<uint16_t>(count, static_cast<uint16_t>(row_.size())), 0);
+            out_.put(x, y, stored, 0);
         }
-    }
-
-    // Spreads the packed pixels of a TIFF row of 1, 2 or 4 bits over one
-    // byte each, most significant bits first; works from the end backwards so
-    // that it can be done in place. Returns the pixel count.
-    uint16_t unpack() {
-        const unsigned bits = lzw.bits_per_sample;
-        const unsigned mask = (1u << bits) - 1;
-        const size_t n = std::min<size_t>(width_, row_.size());
-        for (size_t i = n; i-- > 0;) {
-            const auto shift = static_cast<unsigned>(pixels_per_byte_ - 1 - i % pixels_per_byte_) * bits;
-            row_[i] = static_cast<uint8_t>((row_[i / pixels_per_byte_] >> shift) & mask);
-        }
-        return static_cast<uint16_t>(n);
     }
 
     // Next row of the current pass; at the end of a pass the first row of the

@@ -28,21 +28,18 @@ struct RowOutput {
     void (*finish)() = nullptr;
 };
 
-// Converts an 8-bit multi-sample TIFF row in place to the screen's pixel
-// layout; returns the converted row's length in bytes.
-using RowConvert = uint16_t (*)(std::span<uint8_t> row, uint16_t width);
-
 struct LzwState {
     // Set by the calling reader before each call.
     uint16_t code_size = 8;        // GIF: the image's LZW minimum code size
     uint16_t bits_per_sample = 8;  // TIFF: 1, 2, 4 or 8
-    uint16_t samples = 1;          // TIFF: samples per pixel
+    uint16_t samples = 1;          // TIFF: samples per pixel; rows of three 8-bit samples (red,
+                                   // green, blue) or four (the fourth ignored) are converted
+                                   // to row_source.target_kind in the screen's component order
     uint16_t row_count = 0;        // rows of the data (GIF image height, TIFF strip rows)
     int16_t interlaced = 0;        // GIF: rows come in four passes
     uint16_t bytes_per_pixel = 1;  // the screen's; multiplies x
     RowOutput output;              // no `put`: screen_row_output()
     std::span<uint8_t> row;        // where rows are built; empty: SurfaceState.line_buffer
-    RowConvert convert = nullptr;  // TIFF rows of several 8-bit samples; none: shown as read
 
     // Kept from one call to the next for the whole run.
     uint16_t last_row_length = 0;

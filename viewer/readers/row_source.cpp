@@ -1,5 +1,7 @@
 #include "viewer/readers/row_source.h"
 
+#include <algorithm>
+
 #include "viewer/color/convert.h"
 #include "viewer/display/surface.h"
 #include "viewer/runtime/image_header.h"
@@ -13,6 +15,32 @@ RowSource row_source;
 std::span<uint8_t> row_span(const RowSource& source) {
     return {source.row_buffer != nullptr ? source.row_buffer : surface.line_buffer.data(),
             kLineBufferSize};
+}
+
+uint16_t unpack_pixels(std::span<uint8_t> row, uint16_t n, uint16_t p) {
+    if (p != 2 && p != 4 && p != 8) return static_cast<uint16_t>(std::min<std::size_t>(n, row.size()));
+    const unsigned bits = 8u / p;
+    const unsigned mask = (1u << bits) - 1;
+    const std::size_t out = std::min<std::size_t>(std::size_t{n} * p, row.size());
+    for (std::size_t i = out; i-- > 0;) {
+        const auto shift = static_cast<unsigned>(p - 1 - i % p) * bits;
+        row[i] = static_cast<uint8_t>((row[i / p] >> shift) & mask);
+    }
+    return static_cast<uint16_t>(out);
+}
+
+uint32_t line_buffer_need(const RowSource& source, uint16_t screen_kind, bool quantized) {
+    const uint32_t file_row = std::max<uint32_t>(uint32_t{std::max<uint8_t>(source.planes, 1)} * source.plane_bytes,
+                                                 source.row_bytes);
+    uint32_t pixel = std::max<uint32_t>({kind_bytes(source.source_kind), kind_bytes(screen_kind),
+                                         source.row_bytes_per_pixel, 1u});
+    if (quantized) pixel = std::max<uint32_t>(pixel, kind_bytes(KIND_15BIT));
+    const uint32_t width = std::max(source.width, image_header.width);
+    return std::max(file_row, width * pixel);
+}
+
+bool rows_fit_line_buffer(const RowSource& source, uint16_t screen_kind, bool quantized) {
+    return line_buffer_need(source, screen_kind, quantized) <= kLineBufferSize;
 }
 
 int16_t fetch_row(RowSource& source) {

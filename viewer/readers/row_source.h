@@ -74,6 +74,23 @@ extern RowSource row_source;
 // line_buffer when it is not set.
 std::span<uint8_t> row_span(const RowSource& source);
 
+// Expands n bytes of p pixels each (p = 1, 2, 4 or 8; 8 / p bits a pixel)
+// in place into n x p bytes, the first pixel from the most significant bits.
+// p = 1 leaves the row as it is. Bytes that would not fit `row` are left
+// out. Returns n x p.
+uint16_t unpack_pixels(std::span<uint8_t> row, uint16_t n, uint16_t p);
+
+// The bytes the widest stage of a row takes in the line buffer when the
+// screen's pixel kind is `screen_kind`: the file's row (planes x
+// plane_bytes, and row_bytes), and width x the widest pixel the row passes
+// through (its own kind, 15-bit words while it is quantized, the screen's).
+uint32_t line_buffer_need(const RowSource& source, uint16_t screen_kind, bool quantized);
+
+// Whether that fits the 4096-byte line buffer. A reader refuses a picture
+// that does not fit with SIZE_CONFLICT before a mode is set; the display
+// pass checks again once the screen's kind is known.
+bool rows_fit_line_buffer(const RowSource& source, uint16_t screen_kind, bool quantized);
+
 // The next row into the row buffer: the screen's (kind 14) or the row
 // decoder's, then rows_left - 1. In ROW_MODE_15BIT the row is converted to
 // 15-bit words and the converted length is returned. 0 when no rows were

@@ -6,7 +6,10 @@
 #include <random>
 
 #include "tests/viewer/readers/lzw_support.h"
+#include "viewer/color/convert.h"
+#include "viewer/display/surface.h"
 #include "viewer/readers/buffered_input.h"
+#include "viewer/readers/row_source.h"
 
 namespace kavo {
 namespace {
@@ -130,6 +133,41 @@ TEST(Lzw, TiffRowsMatchTheEncodedPicture) {
     set_tiff(8, 1, height);
     ASSERT_EQ(lzw_decode(width, 0, 0, kLzwTiff), 0);
     EXPECT_EQ(picture(s.capture, width, height), pixels);
+}
+
+// Rows of three or four 8-bit samples come to the screen in its pixel kind
+// and component order; a fourth sample is never shown.
+TEST(Lzw, TiffRowsOfSeveralSamplesAreConvertedToTheScreensKind) {
+    struct Case {
+        uint16_t samples, target_kind;
+        int16_t order_321;
+        std::vector<uint8_t> pixel;     // one file pixel
+        std::vector<uint8_t> expected;  // as the screen takes it
+    };
+    const Case cases[] = {
+        {3, KIND_24BIT, 0, {250, 128, 7}, {7, 128, 250}},
+        {3, KIND_24BIT, 1, {250, 128, 7}, {250, 128, 7}},
+        {4, KIND_24BIT, 0, {250, 128, 7, 99}, {7, 128, 250}},
+        {3, KIND_15BIT, 0, {250, 128, 7}, {0x00, 0x7E}},
+        {4, KIND_32BIT, 1, {250, 128, 7, 99}, {250, 128, 7, 99}},  // the screen ignores the fourth
+        {3, KIND_256, 0, {250, 0, 0}, {180}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.samples << " samples to kind " << c.target_kind);
+        std::vector<uint8_t> data;
+        for (int i = 0; i < 5; ++i) data.insert(data.end(), c.pixel.begin(), c.pixel.end());
+        Stream s(test::pack_tiff(test::with_widths(test::lzw_encode(data, 8, true), 8, true)));
+        set_tiff(8, c.samples, 1);
+        row_source.target_kind = c.target_kind;
+        screen_mode.order_321 = c.order_321;
+        ASSERT_EQ(lzw_decode(5, 0, 0, kLzwTiff), 0);
+        ASSERT_EQ(s.capture.rows.size(), 1u);
+        std::vector<uint8_t> expected;
+        for (int i = 0; i < 5; ++i) expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(s.capture.rows[0].pixels, expected);
+    }
+    row_source = RowSource{};
+    screen_mode = ScreenMode{};
 }
 
 TEST(Lzw, TiffRowsBelowEightBitsAreUnpackedMostSignificantFirst) {
