@@ -104,6 +104,31 @@ void reduce_to_16(const ColorMap& file_palette, uint16_t count) {
                       surface.translate_table);
 }
 
+// Text colours: the brightest and the darkest entry; the contrast colour:
+// the entry most different from entry 0 (the first of equals each time).
+void choose_text_colors(std::span<const Rgb> palette) {
+    PaletteState& ps = palette_state;
+    uint32_t brightest = 0, darkest = kDarkestBound, most_different = 0;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const Rgb c = palette[i];
+        const uint32_t b = brightness(c);
+        if (i == 0 || b > brightest) {
+            brightest = b;
+            ps.text_fg = static_cast<uint8_t>(i);
+        }
+        if (b < darkest) {
+            darkest = b;
+            ps.text_bg = static_cast<uint8_t>(i);
+        }
+        const uint32_t d = difference(c, palette[0]);
+        if (d > most_different) {
+            most_different = d;
+            ps.contrast_color = static_cast<uint16_t>(i);
+        }
+    }
+    if (!palette.empty() && most_different == 0) ps.contrast_color = 0;
+}
+
 // The GIF background colour moves to index 0, then text and contrast colours
 // are picked from the palette.
 void background_and_text_colors(ColorMap& file_palette) {
@@ -114,27 +139,7 @@ void background_and_text_colors(ColorMap& file_palette) {
         ps.ega_registers[0] = 0;
     }
     const uint16_t n = std::min<uint16_t>(image_header.color_count, settings.color256 ? 256 : 16);
-    uint32_t brightest = 0, darkest = kDarkestBound, most_different = 0;
-    bool any = false;
-    for (uint16_t i = 0; i < n; ++i) {
-        const Rgb c = file_palette[i];
-        const uint32_t b = brightness(c);
-        if (!any || b > brightest) {
-            brightest = b;
-            ps.text_fg = static_cast<uint8_t>(i);
-        }
-        any = true;
-        if (b < darkest) {
-            darkest = b;
-            ps.text_bg = static_cast<uint8_t>(i);
-        }
-        const uint32_t d = difference(c, file_palette[0]);
-        if (d > most_different) {
-            most_different = d;
-            ps.contrast_color = i;
-        }
-    }
-    if (n > 0 && most_different == 0) ps.contrast_color = 0;
+    choose_text_colors(std::span<const Rgb>(file_palette.data(), n));
 }
 
 // Later images: every colour of the file palette is mapped into (or added
@@ -342,6 +347,14 @@ uint16_t build_palette(ColorMap& file_palette, uint16_t count, int16_t source) {
     if (register_mode()) rebuild_registers(file_palette);
     ps.saved_translate = translate;
     return ps.colors_in_use;
+}
+
+void adopt_palette(std::span<const Rgb> colors) {
+    PaletteState& ps = palette_state;
+    const std::size_t n = std::min(colors.size(), ps.current_palette.size());
+    std::copy_n(colors.begin(), n, ps.current_palette.begin());
+    choose_text_colors(colors.first(n));
+    if (register_mode()) rebuild_registers(ps.current_palette);
 }
 
 void load_palette() {

@@ -48,6 +48,12 @@ Rgb ega_to_rgb(uint8_t value);
 // `file_palette` receives the built palette. Returns the colours in use.
 uint16_t build_palette(ColorMap& file_palette, uint16_t count, int16_t source);
 
+// A palette made after the mode was set (the quantizer's, for a true-colour
+// picture): its colours become the first entries of current_palette, the
+// text and contrast colours are chosen from them, and in modes that take
+// their colours from the EGA registers the registers follow.
+void adopt_palette(std::span<const Rgb> colors);
+
 // Puts current_palette (or the EGA registers) into the adapter.
 void load_palette();
 

@@ -148,23 +148,7 @@ int16_t place_picture() {
             screen_mode.line_limit = std::min(screen_mode.line_limit, sh);
         }
     }
-    if (!settings.left_margin_given) {
-        settings.left_margin = centred(settings.left_margin, sw, image_header.width);
-    }
-    if (!settings.top_margin_given) {
-        settings.top_margin = centred(settings.top_margin, sh, image_header.height);
-    }
-    if (settings.double_size) {
-        settings.left_margin = static_cast<int16_t>(settings.left_margin / 2);
-        if (sixteen) settings.top_margin = static_cast<int16_t>(settings.top_margin / 2);
-    }
-    if (sixteen) settings.left_margin = static_cast<int16_t>(settings.left_margin - settings.left_margin % 8);
-    if (!surface.buffered) {
-        image_header.origin_x = static_cast<uint16_t>(settings.left_margin);
-        image_header.origin_y = static_cast<uint16_t>(settings.top_margin);
-    }
-    screen_mode.left = settings.left_margin;
-    screen_mode.top = settings.top_margin;
+    place_margins();
     return 0;
 }
 
@@ -220,6 +204,29 @@ int16_t set_up_picture(int16_t how, int16_t mode_number, bool& decode) {
 }
 
 }  // namespace
+
+void place_margins() {
+    const uint16_t sw = screen_mode.screen_width;
+    const uint16_t sh = screen_mode.screen_height;
+    const bool sixteen = sixteen_colors();
+    if (!settings.left_margin_given) {
+        settings.left_margin = centred(settings.left_margin, sw, image_header.width);
+    }
+    if (!settings.top_margin_given) {
+        settings.top_margin = centred(settings.top_margin, sh, image_header.height);
+    }
+    if (settings.double_size) {
+        settings.left_margin = static_cast<int16_t>(settings.left_margin / 2);
+        if (sixteen) settings.top_margin = static_cast<int16_t>(settings.top_margin / 2);
+    }
+    if (sixteen) settings.left_margin = static_cast<int16_t>(settings.left_margin - settings.left_margin % 8);
+    if (!surface.buffered) {
+        image_header.origin_x = static_cast<uint16_t>(settings.left_margin);
+        image_header.origin_y = static_cast<uint16_t>(settings.top_margin);
+    }
+    screen_mode.left = settings.left_margin;
+    screen_mode.top = settings.top_margin;
+}
 
 void choose_reader(const char* name) {
     const std::string_view base = base_name(name ? name : "");

@@ -82,6 +82,12 @@ void release_resources(uint16_t flags);
 // selects 256-colour entry n-1, 11..20 16-colour entry n-11, 0 = by settings.
 int16_t show_file(const char* name, int16_t how, int16_t mode_number);
 
+// Places the picture on the screen in use: the margins not given centre it
+// (halved for a picture shown at twice its size; in 16-colour modes the
+// left one on a byte boundary), and they become its origin and the
+// ScreenMode's left and top.
+void place_margins();
+
 void prepare_display(int16_t buffered);
 void show_file_name(const char* name);
 
