@@ -19,6 +19,8 @@ struct PaletteState {
     ColorMap saved_palette{};     // restore point taken by prepare_display
     std::array<uint8_t, 256> saved_translate{};  // translate_table after build_palette
     std::array<uint8_t, 17> ega_registers{};     // 16 palette registers and the overscan
+    std::array<uint8_t, 17> saved_registers{};   // ega_registers at the same restore point
+    int16_t grey_pixels = 0;      // the pixels on the screen were turned into grey slots
     uint16_t colors_in_use = 0;   // entries of current_palette in use
     int16_t default_palette = 0;  // the last palette was invented, not read
     uint16_t contrast_color = 0;  // entry most different from entry 0

@@ -327,7 +327,10 @@ int16_t show_file(const char* name, int16_t how, int16_t mode_number) {
 
 void prepare_display(int16_t buffered) {
     if (buffered) return;
+    // The restore point of the palette commands.
     palette_state.saved_palette = palette_state.current_palette;
+    palette_state.saved_registers = palette_state.ega_registers;
+    palette_state.grey_pixels = 0;
     if (image_header.load_palette_early) load_palette();
     if (image_header.width < screen_mode.screen_width &&
         image_header.height > screen_mode.screen_height) {

@@ -13,6 +13,7 @@
 #include "viewer/runtime/input.h"
 #include "viewer/runtime/pointer.h"
 #include "viewer/runtime/settings.h"
+#include "viewer/viewing/palette_commands.h"
 #include "viewer/viewing/view_loop.h"
 #include "viewer/writers/gif_writer.h"
 #include "viewer/writers/writer.h"
@@ -130,10 +131,21 @@ CommandOutcome step_resolution(ViewLoop& loop, int direction) {
     return redisplay(loop, direction > 0 ? 4 : 5);
 }
 
-// Runs one command. Keys without a command do nothing. The palette commands
-// (F1 to F10, 'A', 'B', 'V', Alt+F10), the writers of the other formats
-// ('C', 'D', 'P', 'R', 'S', 'T', 'W', 'Z') and the Targa expansion ('E')
-// are not part of this build yet.
+// 'A': an animation ended with Escape ends the loop; without memory for it
+// the loop just goes on.
+CommandOutcome animate_command(ViewLoop& loop) {
+    const int16_t status = animate_palette(0, 8);
+    if (status == ANIMATION_ESCAPE) {
+        loop.result = VIEW_ANIMATION_ENDED;
+        return {true, 0};
+    }
+    if (status == 0) loop.result = 0;
+    return {};
+}
+
+// Runs one command. Keys without a command do nothing. The writers of the
+// other formats ('C', 'D', 'P', 'R', 'S', 'T', 'W', 'Z') and the Targa
+// expansion ('E') are not part of this build yet.
 CommandOutcome run_command(ViewLoop& loop, int16_t key) {
     screen_context.prompt_base_row = prompt_base_row(loop.pan);
     for (const GifCommand& command : kGifCommands) {
@@ -141,6 +153,12 @@ CommandOutcome run_command(ViewLoop& loop, int16_t key) {
             save_gif(loop, command);
             return {};
         }
+    }
+    if (key >= extended_key(SCAN_F1) && key <= extended_key(SCAN_F10)) {
+        pointer_off();
+        adjust_palette(static_cast<int16_t>(key - kExtendedKey));
+        pointer_on();
+        return {};
     }
     switch (key) {
         case KEY_ESCAPE: loop.result = VIEW_ESCAPE; return {true, 0};
@@ -152,6 +170,14 @@ CommandOutcome run_command(ViewLoop& loop, int16_t key) {
         case '/':
         case '?': return command_screen();
         case 'F': return overlay_command(loop);
+        case 'A': return animate_command(loop);
+        case 'B':
+            pointer_off();
+            grey_palette();
+            loop.result = 0;
+            break;
+        case 'V': invert_palette(); break;
+        case extended_key(SCAN_ALT_F10): restore_palette(); break;
         case extended_key(SCAN_UP): pan_by(loop, 1); break;
         case extended_key(SCAN_DOWN): pan_by(loop, -1); break;
         case extended_key(SCAN_PGUP): pan_by(loop, 10); break;
