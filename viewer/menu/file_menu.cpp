@@ -18,6 +18,7 @@
 #include "viewer/runtime/pointer.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/runtime/text_screen.h"
+#include "viewer/slides/slide_player.h"
 #include "viewer/startup/command_line.h"
 #include "viewer/viewing/view_commands.h"
 #include "viewer/writers/writer.h"
@@ -439,6 +440,38 @@ Outcome show_files() {
     return outcome;
 }
 
+// F2: the tagged files in tag order as a slide show, each for the slide
+// delay in the mode the settings choose.
+void slide_show_of_tags() {
+    MenuState& m = menu_state;
+    if (m.tag_count == 0) {
+        show_message("No files marked for slides");
+        return;
+    }
+    show_message("Setting up for slides; please wait");
+    // The list is held in the near heap like every work area: without room
+    // for it nothing happens.
+    const std::size_t bytes = sizeof(SlideEntry) * static_cast<std::size_t>(m.tag_count);
+    if (!pc::dos::near_reserve(bytes)) return;
+    std::vector<SlideEntry> list(static_cast<std::size_t>(m.tag_count));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        set_text_cut(list[i].name, entry_name(entry_at(m.tags[i])));
+        list[i].delay = settings.slide_delay;
+    }
+    settings.slide_show = 1;
+    settings.double_size = 0;
+    const int16_t kept_auto = settings.auto_resolution;
+    play_slides(list);
+    pc::dos::near_release(bytes);
+    settings.slide_show = 0;
+    settings.auto_resolution = kept_auto;
+    if (mode_selection.graphics_on) {
+        redraw();
+    } else {
+        m.refresh_memory = 1;
+    }
+}
+
 // ---- Cursor and tags ----
 
 void first_letter(int16_t key) {
@@ -502,6 +535,7 @@ Outcome run_command(int16_t key) {
         show_help_screen();
         take_screen_key();
         return kStay;
+    case ext(SCAN_F2): slide_show_of_tags(); return kStay;
     case ext(SCAN_F3): picture_information(); return kStay;
     case ext(SCAN_F4):
         settings.color256 = settings.color256 ? 0 : (settings.vga_present ? 1 : 0);
@@ -537,8 +571,8 @@ Outcome run_command(int16_t key) {
         return kStay;
     case ext(SCAN_ALT_S): return save_slide_file();
     case ext(SCAN_ALT_Z): toggle_name_display(); return kStay;
-    // Slide show (F2), file operations (Alt+C, Alt+M, Alt+X, Alt+R) and
-    // the directory tree (Alt+F9) are not part of this build.
+    // File operations (Alt+C, Alt+M, Alt+X, Alt+R) and the directory tree
+    // (Alt+F9) are not part of this build.
     case KEY_OUTSIDE:
     case KEY_REFUSED:
         return kStay;

@@ -91,6 +91,15 @@ bool has_wildcard(std::string_view pattern) {
     return pattern.find_first_of("*?") != std::string_view::npos;
 }
 
+}  // namespace
+
+std::string work_dir_of(std::string_view spec) {
+    const std::string dir = split_spec(spec).dir;
+    return dir.find(':') != std::string::npos ? dir : current_drive_prefix() + dir;
+}
+
+namespace {
+
 // The filespec argument: split, look up, and the entry mode.
 int16_t take_file_spec(std::string_view arg) {
     const SplitSpec parts = split_spec(arg);
@@ -101,9 +110,7 @@ int16_t take_file_spec(std::string_view arg) {
     store(settings.file_pattern, pattern);
     store(settings.file_spec, spec);
 
-    std::string work = parts.dir.find(':') != std::string::npos
-                           ? parts.dir
-                           : current_drive_prefix() + parts.dir;
+    std::string work = work_dir_of(arg);
     store(settings.work_dir, work);
 
     std::string search = spec;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kavo {
@@ -26,6 +27,10 @@ void early_pass(int argc, char* argv[]);
 // entry mode, or a negative status. Ends the program for /? and for a file
 // filespec that is too long.
 int16_t parse_command_line(int argc, char* argv[]);
+
+// The directory a filespec names, as work_dir takes it: its directory part
+// (up to the last "\", else ":"), with the current drive when it has none.
+std::string work_dir_of(std::string_view spec);
 
 // A decimal number: optional sign, digits up to the first non-digit, 0
 // without digits; held to the 16-bit range.

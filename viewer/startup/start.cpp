@@ -13,6 +13,7 @@
 #include "viewer/runtime/pointer.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/runtime/text_screen.h"
+#include "viewer/slides/slide_player.h"
 #include "viewer/startup/command_line.h"
 #include "viewer/startup/handoff.h"
 #include "viewer/startup/startup_checks.h"
@@ -68,7 +69,7 @@ int16_t run_entry_mode(int16_t entry) {
         case ENTRY_SINGLE_FILE: return single_file();
         case ENTRY_SLIDE_SHOW:
             settings.slide_show++;
-            not_available("The slide show");
+            return play_slide_file(settings.file_spec.data());
         case ENTRY_MENU: return file_menu();
         default: not_available("Continuing from the hand-off record");
     }

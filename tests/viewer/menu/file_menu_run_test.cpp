@@ -11,47 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/viewer/common/program_run.h"
+
 namespace kavo::test {
 namespace {
 
-class MenuRun : public ::testing::Test {
+class MenuRun : public ProgramRun {
 protected:
-    void SetUp() override {
-        program_ = std::filesystem::path(KAVO_BINARY_DIR) / "programs" / "kavo";
-        if (!std::filesystem::exists(program_)) GTEST_SKIP() << "the kavo program is not built";
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavo-menurun-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-
-    void write_file(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    // The program's exit code for a run with the key script and arguments.
-    int run(const std::string& keys, const std::string& arguments = "") const {
-        const std::string line = "cd '" + dir_.string() + "' && '" + program_.string() +
-                                 "' --headless --keys '" + keys + "' " + arguments + " >/dev/null 2>&1";
-        const int status = std::system(line.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    // The rows of a text snapshot.
-    std::vector<std::string> rows(const std::string& name) const {
-        std::ifstream in(dir_ / name);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    std::filesystem::path program_;
-    std::filesystem::path dir_;
+    bool needs_imagemagick() const override { return false; }
 };
 
 std::string starts(const std::vector<std::string>& rows, std::size_t row, std::size_t length) {

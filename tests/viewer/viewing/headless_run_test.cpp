@@ -3,77 +3,14 @@
 // the command line would run it. Needs the built program and ImageMagick.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
+
+#include "tests/viewer/common/program_run.h"
 
 namespace kavo::test {
 namespace {
 
-// A picture read back from a snapshot: 0xRRGGBB, rows top down.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;
-    std::vector<uint32_t> row(int y) const {
-        const auto begin = rgb.begin() + static_cast<std::ptrdiff_t>(y) * width;
-        return {begin, begin + width};
-    }
-};
-
-class HeadlessRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        program_ = std::filesystem::path(KAVO_BINARY_DIR) / "programs" / "kavo";
-        if (!std::filesystem::exists(program_)) GTEST_SKIP() << "the kavo program is not built";
-        if (std::system("command -v convert-im6.q16 >/dev/null 2>&1") != 0) {
-            GTEST_SKIP() << "ImageMagick (convert-im6.q16) is needed";
-        }
-        std::string pattern = (std::filesystem::temp_directory_path() / "kavo-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-
-    // Runs a shell command in the test directory; its exit status.
-    int shell(const std::string& command) const {
-        const std::string line = "cd '" + dir_.string() + "' && " + command + " >/dev/null 2>&1";
-        const int status = std::system(line.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void make(const std::string& arguments, const std::string& name) const {
-        ASSERT_EQ(shell("convert-im6.q16 " + arguments + " " + name), 0);
-    }
-    // The program's exit code for a run with the key script and arguments.
-    int run(const std::string& keys, const std::string& arguments) const {
-        return shell("'" + program_.string() + "' --headless --keys '" + keys + "' " + arguments);
-    }
-    Picture snapshot(const std::string& png) const {
-        Picture p;
-        if (shell("convert-im6.q16 " + png + " -depth 8 " + png + ".ppm") != 0) return p;
-        std::ifstream in(dir_ / (png + ".ppm"), std::ios::binary);
-        std::string magic;
-        int max = 0;
-        in >> magic >> p.width >> p.height >> max;
-        in.get();
-        std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
-        if (magic != "P6" || bytes.size() < static_cast<std::size_t>(p.width * p.height * 3)) return Picture{};
-        for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-            p.rgb.push_back(uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
-        }
-        return p;
-    }
-    bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
-
-    std::filesystem::path program_;
-    std::filesystem::path dir_;
-};
+using HeadlessRun = ProgramRun;
 
 TEST_F(HeadlessRun, EnterEndsTheRunAndEscapeInADialogDoesNot) {
     make("-size 64x48 xc:red", "CATS.GIF");
