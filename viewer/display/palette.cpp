@@ -12,6 +12,7 @@
 #include "viewer/display/adapter_8514.h"
 #include "viewer/display/surface.h"
 #include "viewer/runtime/image_header.h"
+#include "viewer/runtime/memory.h"
 #include "viewer/runtime/settings.h"
 
 namespace kavo {
@@ -172,30 +173,10 @@ uint16_t merge_palette(const ColorMap& file_palette, uint16_t count, uint16_t li
     return ps.colors_in_use;
 }
 
-// A block of DOS memory for a BIOS call that takes a table at ES:DX; the
-// block is given back when the call is done.
-class TransferBlock {
-public:
-    explicit TransferBlock(std::size_t bytes) {
-        uint16_t largest = 0;
-        const auto paragraphs = static_cast<uint16_t>((bytes + 15) / 16);
-        if (pc::dos::allocate(paragraphs, segment_, largest) != 0) segment_ = 0;
-    }
-    ~TransferBlock() {
-        if (segment_) pc::dos::release(segment_);
-    }
-    TransferBlock(const TransferBlock&) = delete;
-    TransferBlock& operator=(const TransferBlock&) = delete;
-    uint16_t segment() const { return segment_; }
-
-private:
-    uint16_t segment_ = 0;
-};
-
 // DAC registers first.. through int 10h AX=1012h; one register at a time
 // (AX=1010h) when no memory is free for the table.
 void load_dac(std::span<const std::array<uint8_t, 3>> entries) {
-    TransferBlock block(entries.size() * 3);
+    FarBlock block(entries.size() * 3);
     pc::Regs r;
     if (block.segment()) {
         for (std::size_t i = 0; i < entries.size(); ++i)
@@ -222,7 +203,7 @@ void load_dac(std::span<const std::array<uint8_t, 3>> entries) {
 // The sixteen palette registers and the overscan through AX=1002h; one at a
 // time (AX=1000h, 1001h) when no memory is free for the table.
 void load_registers(const std::array<uint8_t, 17>& registers) {
-    TransferBlock block(registers.size());
+    FarBlock block(registers.size());
     pc::Regs r;
     if (block.segment()) {
         pc::copy_in(pc::linear(block.segment(), 0), registers);

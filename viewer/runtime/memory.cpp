@@ -17,6 +17,13 @@ int16_t free_paragraphs(uint16_t segment) {
     return pc::dos::release(segment) == pc::dos::kOk ? 0 : -1;
 }
 
+FarBlock::FarBlock(std::size_t bytes)
+    : segment_(bytes > 0xFFFF0 ? uint16_t{0} : alloc_paragraphs(static_cast<uint16_t>((bytes + 15) / 16))) {}
+
+FarBlock::~FarBlock() {
+    if (segment_) free_paragraphs(segment_);
+}
+
 std::size_t near_heap_free() { return pc::dos::near_available(); }
 
 bool reserve_near(std::vector<uint8_t>& area, std::size_t bytes) {

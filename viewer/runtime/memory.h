@@ -17,6 +17,20 @@ uint16_t alloc_paragraphs(uint16_t n);
 // 0, or -1 when `segment` is not the start of an allocated block.
 int16_t free_paragraphs(uint16_t segment);
 
+// A block of far memory held for a scope and given back when it goes;
+// segment() is 0 when the memory was not there.
+class FarBlock {
+public:
+    explicit FarBlock(std::size_t bytes);
+    ~FarBlock();
+    FarBlock(const FarBlock&) = delete;
+    FarBlock& operator=(const FarBlock&) = delete;
+    uint16_t segment() const { return segment_; }
+
+private:
+    uint16_t segment_ = 0;
+};
+
 // Bytes of the near heap not reserved.
 std::size_t near_heap_free();
 

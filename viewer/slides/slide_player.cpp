@@ -1,8 +1,8 @@
 #include "viewer/slides/slide_player.h"
 
-#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/core/host.h"
 #include "pc/services/dos.h"
@@ -11,6 +11,7 @@
 #include "viewer/readers/show_file.h"
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/input.h"
+#include "viewer/runtime/memory.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/runtime/status.h"
 #include "viewer/runtime/text_screen.h"
@@ -146,32 +147,14 @@ bool has_extension(std::string_view spec) {
     return name.find('.') != std::string_view::npos;
 }
 
-// Memory reserved from the near heap while the slide file is read and played.
-class NearReservation {
-public:
-    explicit NearReservation(std::size_t bytes) : bytes_(pc::dos::near_reserve(bytes) ? bytes : 0) {}
-    ~NearReservation() { release(); }
-    NearReservation(const NearReservation&) = delete;
-    NearReservation& operator=(const NearReservation&) = delete;
-    bool held() const { return bytes_ != 0; }
-    void release() {
-        if (bytes_) pc::dos::near_release(bytes_);
-        bytes_ = 0;
-    }
-
-private:
-    std::size_t bytes_;
-};
-
-// The slide file's text: its first SLIDE_TEXT_SIZE bytes.
-std::string read_slide_file(const std::string& spec) {
+// The slide file's text: its first SLIDE_TEXT_SIZE bytes, read into `area`.
+std::span<const uint8_t> read_slide_file(const std::string& spec, std::vector<uint8_t>& area) {
     uint16_t handle = 0;
     if (pc::dos::open(spec.c_str(), pc::dos::kOpenRead, handle) != pc::dos::kOk) fail("Can't open " + spec);
-    std::array<uint8_t, SLIDE_TEXT_SIZE> bytes{};
     uint16_t count = 0;
-    pc::dos::read(handle, bytes, count);
+    pc::dos::read(handle, std::span<uint8_t>(area).first(SLIDE_TEXT_SIZE), count);
     pc::dos::close(handle);
-    return std::string(bytes.begin(), bytes.begin() + count);
+    return std::span<const uint8_t>(area).first(count);
 }
 
 }  // namespace
@@ -200,33 +183,35 @@ int16_t play_slides(std::span<const SlideEntry> list) {
 }
 
 int16_t play_slide_file(const char* spec) {
-    NearReservation list_memory(kListReserve);
-    NearReservation text_memory(SLIDE_TEXT_SIZE + 1);  // with room for the end mark
-    if (!list_memory.held() || !text_memory.held()) fail("Not enough memory");
+    // The list and the text are held in the near heap, the text with room
+    // for its end mark.
+    std::vector<uint8_t> list_area, text_area;
+    if (!reserve_near(list_area, kListReserve) || !reserve_near(text_area, SLIDE_TEXT_SIZE + 1)) {
+        fail("Not enough memory");
+    }
     settings.slide_show = settings.slide_show ? settings.slide_show : int16_t{1};
     if (!settings.locked_resolution) ++settings.auto_resolution;
 
     std::string name = spec ? spec : "";
     if (!has_extension(name)) name += ".sld";
-    if (name.size() >= settings.file_spec.size()) fail("Filespec too long");
-    set_text(settings.file_spec, name);
+    if (!set_text(settings.file_spec, name)) fail("Filespec too long");
     if (!set_text(settings.work_dir, work_dir_of(name))) fail("Filespec too long");
 
     SlideList list;
-    const std::string text = read_slide_file(name);
-    switch (parse_slide_text({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, list)) {
+    switch (parse_slide_text(read_slide_file(name, text_area), list)) {
     case SlideParse::BadDelay: fail("Bad delay spec");
     case SlideParse::PathTooLong: fail("Filespec too long");
     case SlideParse::Ok: break;
     }
     if (list.dir_given) set_text(settings.work_dir, list.picture_dir.data());
-    text_memory.release();
+    release_near(text_area);
 
     input_state.pause_count = 0;
     play_slides(std::span<const SlideEntry>(list.entries.data(), list.count));
     set_video_mode(3, 0, 0, 0);
     input_state.other_key_count = 0;
     settings.slide_show = 0;
+    release_near(list_area);
     return 0;
 }
 

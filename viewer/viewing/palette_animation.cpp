@@ -16,13 +16,13 @@
 #include "pc/core/address_space.h"
 #include "pc/core/host.h"
 #include "pc/core/regs.h"
-#include "pc/services/dos.h"
 #include "pc/services/timer.h"
 #include "pc/video/bios.h"
 #include "pc/video/ports.h"
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
 #include "viewer/runtime/input.h"
+#include "viewer/runtime/memory.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/viewing/palette_commands.h"
 
@@ -66,23 +66,14 @@ void wait_retrace_start() {
 // The 1536-byte rotation buffer, given back when the animation ends.
 class RotationBuffer {
 public:
-    RotationBuffer() {
-        uint16_t largest = 0;
-        if (pc::dos::allocate(kBufferBytes / 16, segment_, largest) != 0) segment_ = 0;
-    }
-    ~RotationBuffer() {
-        if (segment_) pc::dos::release(segment_);
-    }
-    RotationBuffer(const RotationBuffer&) = delete;
-    RotationBuffer& operator=(const RotationBuffer&) = delete;
-
-    bool held() const { return segment_ != 0; }
-    uint16_t segment() const { return segment_; }
-    uint8_t get(uint16_t offset) const { return pc::read8(segment_, offset); }
-    void set(uint16_t offset, uint8_t value) const { pc::write8(segment_, offset, value); }
+    RotationBuffer() : block_(kBufferBytes) {}
+    bool held() const { return block_.segment() != 0; }
+    uint16_t segment() const { return block_.segment(); }
+    uint8_t get(uint16_t offset) const { return pc::read8(segment(), offset); }
+    void set(uint16_t offset, uint8_t value) const { pc::write8(segment(), offset, value); }
 
 private:
-    uint16_t segment_ = 0;
+    FarBlock block_;
 };
 
 // Sets all sixteen palette registers and the overscan (int 10h AX=1002h)

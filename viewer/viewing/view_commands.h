@@ -1,7 +1,8 @@
 // The viewing command loop: while a picture is on the screen, one-key
-// commands save it in other formats, redisplay it at another size or
-// resolution, pan a tall picture, overlay a second picture, show the file
-// name, delete the file and show the command screen. Enter, Escape,
+// commands save it in other formats, change or animate its palette,
+// redisplay it at another size or resolution, pan a tall picture, overlay a
+// second picture, show the file name, delete the file and show the command
+// screen. Enter, Escape,
 // Alt+Enter and a left click end the loop.
 #pragma once
 #include <array>

@@ -20,15 +20,6 @@ constexpr uint16_t extended(int16_t scan) { return static_cast<uint16_t>(scan <<
 
 void type(uint16_t key) { pc::type_key(static_cast<uint8_t>(key & 0xFF), static_cast<uint8_t>(key >> 8)); }
 
-ColorMap distinct_palette() {
-    ColorMap m{};
-    for (int i = 0; i < 256; ++i) {
-        m[static_cast<std::size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                                          static_cast<uint8_t>((i * 7) & 0xFF)};
-    }
-    return m;
-}
-
 class Animation : public PaletteScreen {
 protected:
     // Watches a value of the adapter at every wait and notes the virtual

@@ -25,16 +25,6 @@ void run(int16_t command) {
     }
 }
 
-// Every entry a different grey-free colour, so that a wrong entry shows.
-ColorMap base_palette() {
-    ColorMap m{};
-    for (int i = 0; i < 256; ++i) {
-        m[static_cast<std::size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                                          static_cast<uint8_t>((i * 7) & 0xFF)};
-    }
-    return m;
-}
-
 using Entries = std::vector<std::pair<uint8_t, Rgb>>;
 
 struct Case256 {
@@ -80,7 +70,7 @@ TEST_F(Palette256, StepsInvertAndRestoreThroughTheDac) {
     screen_256();
     for (const Case256& c : cases) {
         SCOPED_TRACE(c.what);
-        ColorMap palette = base_palette();
+        ColorMap palette = distinct_palette();
         for (const auto& [i, color] : c.before) palette[i] = color;
         shown_with(palette);
         for (int16_t command : c.commands) run(command);
@@ -96,7 +86,7 @@ TEST_F(Palette256, StepsInvertAndRestoreThroughTheDac) {
 
 TEST_F(Palette256, StepsShowEvenForAPictureWithoutAColourMap) {
     screen_256();
-    ColorMap palette = base_palette();
+    ColorMap palette = distinct_palette();
     palette[1] = {100, 100, 100};
     shown_with(palette);
     image_header.map_count = 0;
@@ -106,9 +96,9 @@ TEST_F(Palette256, StepsShowEvenForAPictureWithoutAColourMap) {
 
 TEST_F(Palette256, OtherKeysChangeNothing) {
     screen_256();
-    shown_with(base_palette());
+    shown_with(distinct_palette());
     for (int scan : {SCAN_F1 - 1, SCAN_F10 + 1, 0}) adjust_palette(static_cast<int16_t>(scan));
-    EXPECT_EQ(palette_state.current_palette, base_palette());
+    EXPECT_EQ(palette_state.current_palette, distinct_palette());
 }
 
 // ---- 16-colour register use ----
@@ -180,6 +170,22 @@ TEST_F(Palette16, InvertTwiceAndRestore) {
     EXPECT_EQ(palette_register(0), 0x00);
 }
 
+// In 16-colour modes whose colours go through the DAC, the steps act on the
+// palette the DAC shows, as in 256-colour use.
+TEST_F(PaletteScreen, SixteenColourDacModesStepTheDacColours) {
+    screen_16_dac();
+    ASSERT_EQ(screen_mode.dac_palette, 1);
+    shown_with(distinct_palette());
+    adjust_palette(SCAN_F1);
+    adjust_palette(SCAN_F8);
+    const Rgb c = distinct_palette()[9];
+    auto more = [](int v) { return static_cast<uint8_t>(v > 15 && v < 240 ? v - ((128 - v) >> 5) : v); };
+    const Rgb expected{more(c.red > 3 ? c.red - 4 : c.red), more(c.green), more(c.blue)};
+    EXPECT_EQ(palette_state.current_palette[9], expected);
+    EXPECT_EQ(dac(9), dac_of(expected));
+    EXPECT_EQ(pixel_color(9), scanned(expected));
+}
+
 // ---- Grey palette ----
 
 class GreyPalette : public PaletteScreen {};
@@ -203,7 +209,7 @@ TEST(ApproxSqrt, EstimatesAsTheGreyPaletteNeedsThem) {
 
 TEST_F(GreyPalette, SlotsInOrderOfFirstAppearance) {
     screen_256(6);
-    ColorMap palette = base_palette();
+    ColorMap palette = distinct_palette();
     palette[0] = {0, 0, 0};        // level 0 -> slot 0
     palette[1] = {255, 255, 255};  // level 63 -> slot 1
     palette[2] = {255, 0, 0};      // grey 147, level 36 -> slot 2
@@ -231,7 +237,7 @@ TEST_F(GreyPalette, SlotsInOrderOfFirstAppearance) {
 
 TEST_F(GreyPalette, AFullPaletteEndsWithAtMost64Entries) {
     screen_256();
-    shown_with(base_palette());
+    shown_with(distinct_palette());
     grey_palette();
     const std::vector<uint8_t> row = row_indices(0, 256);
     const std::set<uint8_t> used(row.begin(), row.end());
@@ -246,7 +252,7 @@ TEST_F(GreyPalette, AFullPaletteEndsWithAtMost64Entries) {
 
 TEST_F(GreyPalette, RestoreAfterGreyKeepsTheGreyColours) {
     screen_256(3);
-    ColorMap palette = base_palette();
+    ColorMap palette = distinct_palette();
     palette[0] = {0, 0, 0};
     palette[1] = {255, 0, 0};
     palette[2] = {255, 255, 255};
@@ -276,10 +282,10 @@ TEST_F(GreyPalette, RefusedWhereThePixelsCannotTakeSlots) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         screen_256();
-        shown_with(base_palette());
+        shown_with(distinct_palette());
         c.set_up();
         grey_palette();
-        EXPECT_EQ(palette_state.current_palette, base_palette());
+        EXPECT_EQ(palette_state.current_palette, distinct_palette());
         EXPECT_EQ(image_header.color_count, 256);
         settings.double_size = 0;
         mode_selection.temporary_16_color = 0;

@@ -34,6 +34,17 @@ public:
     uint64_t now_ms() override { return now; }
 };
 
+// Every entry a different colour, none of them grey, so that a wrong entry
+// shows.
+inline ColorMap distinct_palette() {
+    ColorMap m{};
+    for (int i = 0; i < 256; ++i) {
+        m[static_cast<std::size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                                          static_cast<uint8_t>((i * 7) & 0xFF)};
+    }
+    return m;
+}
+
 class PaletteScreen : public BoardTest {
 protected:
     void SetUp() override {
@@ -56,6 +67,12 @@ protected:
     void screen_16_registers() {
         settings.color256 = 0;
         show(mode_structures().list_16[0], 16, 16);
+    }
+
+    // 640 x 480 with 16 colours through the DAC.
+    void screen_16_dac() {
+        settings.color256 = 0;
+        show(mode_structures().list_16[1], 16, 16);
     }
 
     // Sets the palette (256-colour use) or the registers (16-colour use) the
