@@ -111,17 +111,10 @@ TEST_F(StartTest, ShowErrorsEndWith255AndTheirMessage) {
     EXPECT_EQ(text_row(22, 0, 14), "File error in ");
 }
 
-TEST_F(StartTest, EntryModesNotInThisBuildSaySo) {
-    struct Case {
-        std::vector<std::string> args;
-        const char* message;
-    };
-    for (const Case& c : {Case{{"/@SHOW"}, "The slide show is not available in this build\n"}}) {
-        reset_records();
-        const Run r = run(c.args);
-        EXPECT_EQ(r.code, 255);
-        EXPECT_EQ(r.printed, c.message);
-    }
+TEST_F(StartTest, TheSlideShowEntryReadsTheSlideFile) {
+    const Run r = run({"/@SHOW"});  // no SHOW.SLD in the directory
+    EXPECT_EQ(r.code, 255);
+    EXPECT_EQ(r.printed, "Can't open SHOW.sld\n");
 }
 
 TEST_F(StartTest, NoArgumentOpensTheMenuOnTheCurrentDirectory) {
