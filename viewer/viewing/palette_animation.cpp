@@ -4,9 +4,10 @@
 //
 // The rotation buffer lives in DOS memory, so that a step loads the palette
 // with one BIOS call straight from it:
-//   DAC use        512 entries of 3 bytes (6-bit values): the picture's
-//                  colours, then random ones. A step loads the 256 entries
-//                  from the block start into DAC entries 0 to 255.
+//   DAC use        512 entries of 3 bytes (6-bit values; 8-bit for the
+//                  8514/A): the picture's colours, then random ones. A step
+//                  loads the 256 entries from the block start into DAC
+//                  entries 0 to 255 (the adapter's palette).
 //   register use   32 bytes: 0, the sixteen registers, 0 to 14. Register r
 //                  (1 to 15) takes byte block start + r; the 17-byte table a
 //                  step loads is put together at kRegisterTable.
@@ -19,6 +20,7 @@
 #include "pc/services/timer.h"
 #include "pc/video/bios.h"
 #include "pc/video/ports.h"
+#include "viewer/display/adapter_8514.h"
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
 #include "viewer/runtime/input.h"
@@ -98,16 +100,17 @@ void load_dac_from(const RotationBuffer& buffer, uint16_t offset) {
     pc::int10(r);
 }
 
-void fill_dac_use(const RotationBuffer& buffer) {
+// DAC-ready values: 8-bit components shifted right by `shift`.
+void fill_dac_use(const RotationBuffer& buffer, int shift) {
     const uint16_t colors = std::min<uint16_t>(image_header.color_count, kShownEntries);
     Random random(pc::ticks());
     for (uint16_t i = 0; i < kDacEntries; ++i) {
         Rgb c{random.next_byte(), random.next_byte(), random.next_byte()};
         if (i < colors) c = palette_state.current_palette[i];
         const auto offset = static_cast<uint16_t>(3 * i);
-        buffer.set(offset, static_cast<uint8_t>(c.red >> 2));
-        buffer.set(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(c.green >> 2));
-        buffer.set(static_cast<uint16_t>(offset + 2), static_cast<uint8_t>(c.blue >> 2));
+        buffer.set(offset, static_cast<uint8_t>(c.red >> shift));
+        buffer.set(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(c.green >> shift));
+        buffer.set(static_cast<uint16_t>(offset + 2), static_cast<uint8_t>(c.blue >> shift));
     }
 }
 
@@ -120,6 +123,7 @@ void fill_register_use(const RotationBuffer& buffer, const std::array<uint8_t, 1
 // The animation's own state from step to step.
 struct Rotation {
     bool dac = true;
+    int shift = 2;         // DAC use: 8-bit colours to 6-bit values (none for the 8514/A)
     uint16_t block = 0;    // DAC use: entry; register use: byte
     uint16_t counter = 0;  // steps since the block start was last put back to 0
     std::array<uint8_t, 3> saved{};
@@ -149,10 +153,26 @@ void advance(Rotation& rot, const RotationBuffer& buffer) {
     for (uint16_t r = 1; r < 16; ++r) regs[r] = buffer.get(static_cast<uint16_t>(rot.block + r));
 }
 
+// The 256 entries shown from the block start, as 8-bit colours.
+ColorMap shown_colors(const Rotation& rot, const RotationBuffer& buffer) {
+    ColorMap colors{};
+    for (uint16_t i = 0; i < kShownEntries; ++i) {
+        const auto offset = static_cast<uint16_t>(3 * (rot.block + i));
+        colors[i] = {static_cast<uint8_t>(buffer.get(offset) << rot.shift),
+                     static_cast<uint8_t>(buffer.get(static_cast<uint16_t>(offset + 1)) << rot.shift),
+                     static_cast<uint8_t>(buffer.get(static_cast<uint16_t>(offset + 2)) << rot.shift)};
+    }
+    return colors;
+}
+
 void load_step(Rotation& rot, const RotationBuffer& buffer) {
     if (rot.dac) {
         const auto offset = static_cast<uint16_t>(3 * rot.block);
-        load_dac_from(buffer, offset);
+        if (surface.adapter_interface) {
+            ai_load_palette(shown_colors(rot, buffer));
+        } else {
+            load_dac_from(buffer, offset);
+        }
         for (uint16_t k = 0; k < 3; ++k) buffer.set(static_cast<uint16_t>(offset + k), rot.saved[k]);
     } else {
         palette_state.register_palette = 1;
@@ -164,12 +184,7 @@ void load_step(Rotation& rot, const RotationBuffer& buffer) {
 void keep_shown_colors(const Rotation& rot, const RotationBuffer& buffer) {
     ColorMap& palette = palette_state.current_palette;
     if (rot.dac) {
-        for (uint16_t i = 0; i < kShownEntries; ++i) {
-            const auto offset = static_cast<uint16_t>(3 * (rot.block + i));
-            palette[i] = {static_cast<uint8_t>(buffer.get(offset) << 2),
-                          static_cast<uint8_t>(buffer.get(static_cast<uint16_t>(offset + 1)) << 2),
-                          static_cast<uint8_t>(buffer.get(static_cast<uint16_t>(offset + 2)) << 2)};
-        }
+        palette = shown_colors(rot, buffer);
         palette[0] = {};
         return;
     }
@@ -223,6 +238,7 @@ int16_t animate_palette(int32_t seconds, int16_t speed) {
     PaletteState& ps = palette_state;
     Rotation rot;
     rot.dac = screen_mode.dac_palette != 0;
+    rot.shift = surface.adapter_interface ? 0 : 2;
     const std::array<uint8_t, 17> picture_registers = ps.ega_registers;
 
     // Pixel values 0 to 15 address DAC entries (register use: registers) 0
@@ -233,7 +249,7 @@ int16_t animate_palette(int32_t seconds, int16_t speed) {
     load_registers(buffer, ps.ega_registers);
 
     if (rot.dac) {
-        fill_dac_use(buffer);
+        fill_dac_use(buffer, rot.shift);
     } else {
         fill_register_use(buffer, picture_registers);
     }

@@ -178,6 +178,37 @@ TEST_F(Animation, WithoutMemoryNothingChanges) {
     EXPECT_EQ(host_.now, 0u);  // not a single wait
 }
 
+TEST_F(Animation, OnThe8514AdapterTheColoursKeepEightBits) {
+    boot("8514");
+    settings.color256 = 1;
+    ASSERT_EQ(set_video_mode(8514, 1, 0, 0), 0);  // 640 x 480 on the adapter
+    ASSERT_EQ(surface.adapter_interface, 1);
+    screen_mode.screen_width = 640;
+    screen_mode.screen_height = 480;
+    screen_mode.bytes_per_line = 640;
+    screen_mode.bytes_per_pixel = 1;
+    screen_mode.line_limit = 480;
+    screen_mode.dac_palette = 1;
+    image_header.color_count = 256;
+    image_header.map_count = 1;
+    for (uint16_t x = 0; x < 256; ++x) surface.line_buffer[x] = static_cast<uint8_t>(x);
+    ASSERT_EQ(put_line(kWindowSegment, 0, 0, 0, 256, 0), 0);
+    const ColorMap palette = distinct_palette();
+    shown_with(palette);
+    auto rgb = [](Rgb c) { return uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue; };
+    ASSERT_EQ(pixel_color(5), rgb(palette[5]));
+
+    watch([] { return pixel_color(1); }, [](std::size_t n) {
+        if (n == 3) type(kEscape);
+    });
+    EXPECT_EQ(animate_palette(0, 1), ANIMATION_ESCAPE);
+    int block = 0;
+    while (block < 200 && pixel_color(1) != rgb(palette[static_cast<std::size_t>(block + 1)])) ++block;
+    ASSERT_GE(block, 3);
+    EXPECT_EQ(pixel_color(0), 0u);
+    for (uint8_t i = 1; i < 50; ++i) EXPECT_EQ(pixel_color(i), rgb(palette[static_cast<std::size_t>(block + i)])) << int{i};
+}
+
 // ---- Register use ----
 
 class RegisterAnimation : public Animation {
