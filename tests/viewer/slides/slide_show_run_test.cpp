@@ -12,6 +12,9 @@ namespace kavo::test {
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000;
+// The board whose mode lists are the built-in ones (a VESA BIOS would
+// rebuild them), so that slide mode numbers name known modes.
+const std::string kBoard = "--board et4000 ";
 
 class SlideShowRun : public ProgramRun {
 protected:
@@ -52,21 +55,21 @@ TEST_F(SlideShowRun, PicturesFollowEachOtherAfterTheirDelayThenQuitEnds) {
     // ticks) have passed, in the second 256-colour mode (640 x 350).
     // The run ends by itself: without QUIT the show would go round until the
     // headless run gives up on it (exit code 125).
-    ASSERT_EQ(run("{snap t0.png}{wait 2900}{snap t1.png}{wait 200}{snap t2.png}{wait 2500}{snap t3.png}", "/@SHOW"),
+    ASSERT_EQ(run("{snap t0.png}{wait 2900}{snap t1.png}{wait 200}{snap t2.png}{wait 2500}{snap t3.png}", kBoard + "/@SHOW"),
               0);
     EXPECT_TRUE(shows_cat("t0.png"));
     EXPECT_TRUE(shows_cat("t1.png"));
     EXPECT_TRUE(shows_dog("t2.png", 640, 350));
     EXPECT_TRUE(shows_dog("t3.png", 640, 350));  // animated, then 3 seconds more for QUIT
     write_file("ROUND.SLD", "d 3\ncat\ndog 2 a5\n");
-    EXPECT_EQ(run("", "/@ROUND"), 125);
+    EXPECT_EQ(run("", kBoard + "/@ROUND"), 125);
 }
 
 TEST_F(SlideShowRun, WithoutMemoryForThePictureBufferThePictureIsDrawnDirectly) {
     make("-size 800x600 gradient:lime-blue", "BIG.GIF");
     write_file("SHOW.SLD", "d 1\nbig\nquit\n");
-    ASSERT_EQ(run("{snap direct.png}", "--memory 400 /@SHOW"), 0);
-    ASSERT_EQ(run("{snap buffered.png}", "/@SHOW"), 0);
+    ASSERT_EQ(run("{snap direct.png}", kBoard + "--memory 400 /@SHOW"), 0);
+    ASSERT_EQ(run("{snap buffered.png}", kBoard + "/@SHOW"), 0);
     const Picture direct = snapshot("direct.png");
     EXPECT_EQ(direct.width, 800);
     EXPECT_NE(direct.at(400, 0), direct.at(400, 599));
@@ -77,7 +80,7 @@ TEST_F(SlideShowRun, SpaceWhileAPictureIsLoadedPausesUntilTheNextKey) {
     write_file("SHOW.SLD", "d 1\ncat\ndog\n");
     // Space typed before the show polls while the first picture is decoded:
     // the show waits with nothing shown; Space again goes on, Escape ends.
-    ASSERT_EQ(run("{ahead}{Space}{snap paused.png}{wait 5000}{snap still.png}{Space}{snap cat.png}{Esc}", "/@SHOW"), 0);
+    ASSERT_EQ(run("{ahead}{Space}{snap paused.png}{wait 5000}{snap still.png}{Space}{snap cat.png}{Esc}", kBoard + "/@SHOW"), 0);
     const Picture paused = snapshot("paused.png");
     EXPECT_EQ(paused.width, 640);  // the text screen: no picture yet
     EXPECT_EQ(paused.height, 400);
@@ -88,10 +91,10 @@ TEST_F(SlideShowRun, SpaceWhileAPictureIsLoadedPausesUntilTheNextKey) {
 TEST_F(SlideShowRun, AnotherKeyEndsTheShow) {
     write_file("SHOW.SLD", "d 1\ncat\ndog\n");  // no QUIT: round and round
     // A key ending the pause ends the show before anything is shown.
-    ASSERT_EQ(run("{ahead}{Space}{snap paused.png}x{snap never.png}", "/@SHOW"), 0);
+    ASSERT_EQ(run("{ahead}{Space}{snap paused.png}x{snap never.png}", kBoard + "/@SHOW"), 0);
     EXPECT_FALSE(exists("never.png"));
     // A key during a wait.
-    ASSERT_EQ(run("{wait 500}{snap cat.png}x{snap never2.png}", "/@SHOW"), 0);
+    ASSERT_EQ(run("{wait 500}{snap cat.png}x{snap never2.png}", kBoard + "/@SHOW"), 0);
     EXPECT_TRUE(shows_cat("cat.png"));
     EXPECT_FALSE(exists("never2.png"));
 }
@@ -100,7 +103,7 @@ TEST_F(SlideShowRun, AMissingPictureIsReportedAndSkipped) {
     // A white corner makes the message colour (the brightest) stand out.
     make("-size 64x48 xc:red -fill white -draw 'rectangle 0,0 9,9'", "CAT.GIF");
     write_file("SHOW.SLD", "d 1\ncat\nnone\ndog\nquit\n");
-    ASSERT_EQ(run("{snap cat.png}{wait 1100}{snap dog.png}", "/@SHOW"), 0);
+    ASSERT_EQ(run("{snap cat.png}{wait 1100}{snap dog.png}", kBoard + "/@SHOW"), 0);
     EXPECT_TRUE(shows_dog("dog.png", 320, 200));
     // The message was shown on the picture that stayed on the screen.
     const Picture cat = snapshot("cat.png");
@@ -115,7 +118,7 @@ TEST_F(SlideShowRun, AListWithNothingToShowEnds) {
     for (const char* text : {"a\nb\n", "; only a comment\n", ""}) {
         SCOPED_TRACE(text);
         write_file("SHOW.SLD", text);
-        EXPECT_EQ(run("", "/@SHOW"), 0);
+        EXPECT_EQ(run("", kBoard + "/@SHOW"), 0);
     }
 }
 
@@ -143,7 +146,7 @@ TEST_F(SlideShowRun, SlideFileFailuresEndTheProgramWithAMessage) {
 TEST_F(SlideShowRun, TheMenusF2PlaysTheTaggedFiles) {
     // Tag CAT and DOG (the first two entries), F2: CAT, then DOG after the
     // slide delay (5 seconds), Escape back to the menu.
-    ASSERT_EQ(run("  {F2}{snap cat.png}{wait 5100}{snap dog.png}{Esc}{snap menu.txt}{Esc}"), 0);
+    ASSERT_EQ(run("  {F2}{snap cat.png}{wait 5100}{snap dog.png}{Esc}{snap menu.txt}{Esc}", kBoard), 0);
     EXPECT_TRUE(shows_cat("cat.png"));
     EXPECT_TRUE(shows_dog("dog.png", 320, 200));
     const std::vector<std::string> menu = rows("menu.txt");
@@ -151,7 +154,7 @@ TEST_F(SlideShowRun, TheMenusF2PlaysTheTaggedFiles) {
     EXPECT_EQ(menu[2].substr(0, 7), "CAT.GIF");
 
     // Nothing tagged.
-    ASSERT_EQ(run("{F2}{snap none.txt}{Esc}"), 0);
+    ASSERT_EQ(run("{F2}{snap none.txt}{Esc}", kBoard), 0);
     const std::vector<std::string> none = rows("none.txt");
     ASSERT_EQ(none.size(), 25u);
     EXPECT_EQ(none[22].substr(0, 26), "No files marked for slides");
