@@ -90,9 +90,9 @@ int16_t picture_rows(kavo::RowSource& source) {
 
 void open_picture_rows() {
     using namespace kavo;
-    image_header.width = kWidth;
-    image_header.height = kHeight;
     row_source = RowSource{};
+    row_source.width = kWidth;
+    row_source.height = kHeight;
     row_source.kind = ROW_SOURCE_TARGA;
     row_source.decode = picture_rows;
     row_source.source_kind = KIND_24BIT;
@@ -107,7 +107,7 @@ void open_picture_rows() {
 std::vector<uint8_t> quantize_with_viewer(int16_t& colors) {
     using namespace kavo;
     open_picture_rows();
-    const PictureRows rows{[] { return fetch_row(row_source); }, row_span(row_source)};
+    const PictureRows rows{[] { return fetch_row(row_source); }, row_span(row_source), kWidth, kHeight};
     colors = median_cut(0, 256, {}, &rows);
     std::vector<uint8_t> indices(kPixels);
     const auto inverse = inverse_table();

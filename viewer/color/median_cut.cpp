@@ -193,8 +193,8 @@ bool mark(ColorTable& table, uint16_t color) {
 int32_t picture_histogram(ColorTable& table, const PictureRows& picture) {
     int32_t distinct = 0;
     const std::span<const uint8_t> row = picture.row;
-    const std::size_t words = std::min<std::size_t>(image_header.width, row.size() / 2);
-    for (uint16_t y = 0; y < image_header.height; ++y) {
+    const std::size_t words = std::min<std::size_t>(picture.width, row.size() / 2);
+    for (uint16_t y = 0; y < picture.height; ++y) {
         if (picture.fetch() < 0) return FILE_ERROR;
         for (std::size_t x = 0; x < words; ++x)
             distinct += mark(table, static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8));

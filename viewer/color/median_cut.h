@@ -38,18 +38,20 @@ struct QuantizerState {
 };
 extern QuantizerState quantizer;
 
-// Where picture use takes the picture: `fetch` puts the next row, as 15-bit
-// words, into `row` and returns its length in bytes (negative when a read of
-// the file delivered nothing). The true-colour row source is one.
+// Where picture use takes the picture: `height` rows of `width` pixels;
+// `fetch` puts the next row, as 15-bit words, into `row` and returns its
+// length in bytes (negative when a read of the file delivered nothing). The
+// true-colour row source is one.
 struct PictureRows {
     int16_t (*fetch)() = nullptr;
     std::span<const uint8_t> row;
+    uint16_t width = 0, height = 0;
 };
 
 // Reduces a set of colours to at most `wanted` palette entries, written to
 // palette_state.screen_palette; image_header.color_count becomes `wanted`.
-//  - picture given: the colours are every pixel of image_header.height rows
-//    of image_header.width pixels. The colour table stays as the inverse
+//  - picture given: the colours are every pixel of the picture. The colour
+//    table stays as the inverse
 //    colour table (inverse_table(); the caller gives it back with
 //    release_inverse_table()).
 //  - no picture: the colours are the first list_count entries of `list`;

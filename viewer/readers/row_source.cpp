@@ -12,6 +12,14 @@ namespace kavo {
 
 RowSource row_source;
 
+uint16_t source_width(const RowSource& source) {
+    return source.width != 0 ? source.width : image_header.width;
+}
+
+uint16_t source_height(const RowSource& source) {
+    return source.height != 0 ? source.height : image_header.height;
+}
+
 std::span<uint8_t> row_span(const RowSource& source) {
     return {source.row_buffer != nullptr ? source.row_buffer : surface.line_buffer.data(),
             kLineBufferSize};
@@ -35,8 +43,7 @@ uint32_t line_buffer_need(const RowSource& source, uint16_t screen_kind, bool qu
     uint32_t pixel = std::max<uint32_t>({kind_bytes(source.source_kind), kind_bytes(screen_kind),
                                          source.row_bytes_per_pixel, 1u});
     if (quantized) pixel = std::max<uint32_t>(pixel, kind_bytes(KIND_15BIT));
-    const uint32_t width = std::max(source.width, image_header.width);
-    return std::max(file_row, width * pixel);
+    return std::max(file_row, uint32_t{source_width(source)} * pixel);
 }
 
 bool rows_fit_line_buffer(const RowSource& source, uint16_t screen_kind, bool quantized) {
@@ -55,7 +62,7 @@ int16_t fetch_row(RowSource& source) {
     --source.rows_left;
     if (source.mode != ROW_MODE_15BIT) return count;
     return static_cast<int16_t>(convert_row(row_span(source), KIND_15BIT, source.source_kind,
-                                            image_header.width, source.rgb_order, ORDER_RGB));
+                                            source_width(source), source.rgb_order, ORDER_RGB));
 }
 
 }  // namespace kavo

@@ -15,7 +15,8 @@ struct RowSource;
 // A format's row decoder: fills the row buffer with the next row and returns
 // its length in bytes; 0 when rows_left is already 0, negative when a read of
 // the file delivered nothing. It starts from the beginning of the picture
-// data when `restart` is set (and clears it). fetch_row counts rows_left.
+// data when `restart` is set (it clears it and sets rows_left to
+// source_height). fetch_row counts rows_left.
 using RowDecoder = int16_t (*)(RowSource& source);
 
 // One record for the whole run; a reader that uses it clears it at the start
@@ -70,6 +71,11 @@ constexpr uint16_t ROW_MODE_15BIT = 3;
 
 extern RowSource row_source;
 
+// The picture's own size as its rows come: width and height when set, else
+// image_header's (which is doubled for a picture shown at twice its size).
+uint16_t source_width(const RowSource& source);
+uint16_t source_height(const RowSource& source);
+
 // The row buffer as a span of the line buffer's size: row_buffer, or
 // line_buffer when it is not set.
 std::span<uint8_t> row_span(const RowSource& source);
@@ -92,8 +98,9 @@ uint32_t line_buffer_need(const RowSource& source, uint16_t screen_kind, bool qu
 bool rows_fit_line_buffer(const RowSource& source, uint16_t screen_kind, bool quantized);
 
 // The next row into the row buffer: the screen's (kind 14) or the row
-// decoder's, then rows_left - 1. In ROW_MODE_15BIT the row is converted to
-// 15-bit words and the converted length is returned. 0 when no rows were
+// decoder's, then rows_left - 1. In ROW_MODE_15BIT the row (source_width
+// pixels of source_kind) is converted to 15-bit words and the converted
+// length is returned. 0 when no rows were
 // left; negative when the file delivered nothing.
 int16_t fetch_row(RowSource& source);
 

@@ -52,6 +52,12 @@ const ModeEntry* find_hicolor_entry() {
 }
 
 int16_t set_hicolor_mode(const ModeEntry& entry) {
+    // Rows of several bytes a pixel are not doubled: the picture is shown
+    // at its own size.
+    if (settings.double_size) {
+        settings.double_size = 0;
+        image_header.width = source_width(row_source);
+    }
     load_mode(entry);
     row_source.target_kind = entry.kind;
     place_margins();
@@ -79,7 +85,8 @@ int16_t quantize_picture() {
     const uint16_t own_mode = rs.mode;
     rs.mode = ROW_MODE_15BIT;
     rs.palette = palette_state.current_palette.data();
-    const PictureRows rows{[] { return fetch_row(row_source); }, row_span(rs)};
+    const PictureRows rows{[] { return fetch_row(row_source); }, row_span(rs), source_width(rs),
+                           source_height(rs)};
     const int16_t made = median_cut(0, wanted, {}, &rows);
     if (made < 0 && made != NO_MEMORY) return made;
     if (made > 0) {
@@ -92,7 +99,7 @@ int16_t quantize_picture() {
         rs.mode = own_mode;
     }
     rs.restart = 1;
-    rs.rows_left = image_header.height;
+    rs.rows_left = source_height(rs);
     return 1;
 }
 
@@ -114,7 +121,7 @@ int16_t show_true_color(RowDecoder decode) {
     rs.target_kind = screen_kind;
     rs.row_buffer = surface.line_buffer.data();
     rs.restart = 1;
-    rs.rows_left = image_header.height;
+    rs.rows_left = source_height(rs);
     rs.translate = direct ? 0 : 1;
     if (quantize) {
         if (const int16_t q = quantize_picture(); q < 0) return q;
@@ -123,6 +130,7 @@ int16_t show_true_color(RowDecoder decode) {
     const bool mapped = quantize && !inverse.empty();
 
     const std::span<uint8_t> row(surface.line_buffer);
+    const uint16_t width = source_width(rs);
     const uint16_t x = static_cast<uint16_t>(image_header.origin_x * b);
     const int32_t step = rs.row_step != 0 ? rs.row_step : 1;
     int32_t y = image_header.origin_y + (rs.row_step != 0 ? rs.first_row : 0);
@@ -131,8 +139,8 @@ int16_t show_true_color(RowDecoder decode) {
         const int16_t got = fetch_row(rs);
         if (got < 0) result = FILE_ERROR;
         if (got <= 0) break;
-        const uint16_t length = mapped ? map_through(inverse, row, image_header.width)
-                                       : convert_row(row, rs.target_kind, rs.source_kind, image_header.width,
+        const uint16_t length = mapped ? map_through(inverse, row, width)
+                                       : convert_row(row, rs.target_kind, rs.source_kind, width,
                                                      rs.rgb_order, static_cast<uint16_t>(screen_mode.order_321));
         if (y >= 0 && y <= 0xFFFF) {
             put_line(surface.dest_segment, x, static_cast<uint16_t>(y), surface.buffered, length, rs.translate);

@@ -48,12 +48,10 @@ protected:
         test_picture.words = std::move(words);
         test_picture.width = width;
         test_picture.height = static_cast<uint16_t>(test_picture.words.size() / width);
-        image_header.width = width;
-        image_header.height = test_picture.height;
     }
     // median_cut over the test picture.
     static int16_t cut_picture(uint16_t wanted) {
-        const PictureRows rows{fetch_test_row, test_picture.row};
+        const PictureRows rows{fetch_test_row, test_picture.row, test_picture.width, test_picture.height};
         return median_cut(0, wanted, {}, &rows);
     }
     static uint16_t word(int r, int g, int b) { return static_cast<uint16_t>(r << 10 | g << 5 | b); }

@@ -119,7 +119,7 @@ TEST_F(TrueColorPass, WithoutADirectColourModeEveryPixelShowsItsBox) {
         // of the same picture gives.
         describe_held_picture();
         row_source.mode = ROW_MODE_15BIT;
-        const PictureRows rows{[] { return fetch_row(row_source); }, row_span(row_source)};
+        const PictureRows rows{[] { return fetch_row(row_source); }, row_span(row_source), 200, 150};
         ASSERT_GT(median_cut(0, color256 ? 256 : 16, {}, &rows), 0);
         const auto inverse = inverse_table();
         EXPECT_EQ(wrong_pixels([&](Rgb c) { return through_dac(palette[inverse[to_15bit(c)]]); }, 150), 0u);
@@ -182,6 +182,47 @@ TEST_F(TrueColorPass, BottomFirstRowsAreDrawnUpwards) {
             wrong += scanned_pixel(f, static_cast<int>(image_header.origin_x + x),
                                    static_cast<int>(image_header.origin_y + 199 - y)) != as_rgb(held(x, y));
     EXPECT_EQ(wrong, 0u);
+}
+
+// At twice the size (the viewing command '2'), rows of the picture's own
+// width are converted and put_line doubles them; a direct-colour mode shows
+// the picture at its own size.
+TEST_F(TrueColorPass, TwiceTheSizeDoublesQuantizedRowsOnly) {
+    hold_picture(200, 150);
+    describe_held_picture();
+    settings.double_size = 1;
+    image_header.width = 400;  // as the show flow leaves it for a doubled picture
+    use_mode(list_256(2));
+    ASSERT_EQ(show_true_color(decode_held_row), 0);
+    const ColorMap palette = palette_state.current_palette;
+    describe_held_picture();
+    row_source.mode = ROW_MODE_15BIT;
+    const PictureRows rows{[] { return fetch_row(row_source); }, row_span(row_source), 200, 150};
+    ASSERT_GT(median_cut(0, 256, {}, &rows), 0);
+    const pc::Frame f = scanned_frame();
+    std::size_t wrong = 0;
+    for (std::size_t y = 0; y < 150; ++y) {
+        for (std::size_t x = 0; x < 200; ++x) {
+            const uint32_t expected = through_dac(palette[inverse_table()[to_15bit(held(x, y))]]);
+            for (std::size_t k = 0; k < 2; ++k)
+                wrong += scanned_pixel(f, static_cast<int>(image_header.origin_x + 2 * x + k),
+                                       static_cast<int>(image_header.origin_y + y)) != expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(scanned_pixel(f, image_header.origin_x + 400, image_header.origin_y + 10), kBlack);
+    release_inverse_table();
+
+    describe_held_picture();
+    settings.double_size = 1;
+    image_header.width = 400;
+    settings.hicolor_mode = KIND_24BIT;
+    use_mode(list_256(1));
+    ASSERT_EQ(show_true_color(decode_held_row), 0);
+    EXPECT_EQ(settings.double_size, 0);
+    EXPECT_EQ(image_header.width, 200);
+    EXPECT_EQ(image_header.origin_x, 220);
+    EXPECT_EQ(wrong_pixels([](Rgb c) { return as_rgb(c); }, 150), 0u);
 }
 
 TEST_F(TrueColorPass, EscapeStopsAfterTheRowDrawn) {
