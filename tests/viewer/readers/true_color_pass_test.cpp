@@ -210,7 +210,8 @@ TEST_F(TrueColorPass, TwiceTheSizeDoublesQuantizedRowsOnly) {
         }
     }
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(scanned_pixel(f, image_header.origin_x + 400, image_header.origin_y + 10), kBlack);
+    for (int x = 400; x < 420; ++x)  // nothing right of it: the cleared screen, entry 0
+        EXPECT_EQ(scanned_pixel(f, image_header.origin_x + x, image_header.origin_y + 10), through_dac(palette[0]));
     release_inverse_table();
 
     describe_held_picture();
