@@ -60,19 +60,6 @@ bool find_image(const std::vector<uint8_t>& f, Image& image) {
     return false;
 }
 
-struct Memory {
-    std::span<const uint8_t> bytes;
-    size_t offset = 0;
-    static uint16_t read(void* c, std::span<uint8_t> dst) {
-        auto* m = static_cast<Memory*>(c);
-        const size_t n = std::min(dst.size(), m->bytes.size() - m->offset);
-        std::memcpy(dst.data(), m->bytes.data() + m->offset, n);
-        m->offset += n;
-        return static_cast<uint16_t>(n);
-    }
-    static uint32_t tell(void* c) { return static_cast<uint32_t>(static_cast<Memory*>(c)->offset); }
-};
-
 // The decoded picture, filled row by row as the screen would be.
 struct Picture {
     std::vector<uint8_t> pixels;
@@ -88,9 +75,9 @@ void put_row(uint16_t x, uint16_t y, uint16_t count, int16_t) {
 int16_t no_key() { return 0; }
 
 int16_t decode_ours(const std::vector<uint8_t>& file, const Image& image) {
-    Memory source{file, image.data_offset};
+    kavo::MemorySource source(std::span<const uint8_t>(file).subspan(image.data_offset));
     std::vector<uint8_t> buffer(kavo::kReadBufferMax);
-    kavo::attach_read_buffer(buffer, kavo::ByteSource{&Memory::read, &Memory::tell, &source});
+    kavo::attach_read_buffer(buffer, source.source());
     kavo::refill_read_buffer();
     kavo::lzw.code_size = kavo::get_byte();
     kavo::lzw.row_count = image.height;

@@ -130,11 +130,11 @@ void choose_text_colors(std::span<const Rgb> palette) {
     if (!palette.empty() && most_different == 0) ps.contrast_color = 0;
 }
 
-// The GIF background colour moves to index 0, then text and contrast colours
+// The file's background colour (a GIF screen's) moves to index 0, then text and contrast colours
 // are picked from the palette.
 void background_and_text_colors(ColorMap& file_palette) {
     PaletteState& ps = palette_state;
-    if (image_header.reader_index == GIF_READER && !settings.no_background_swap) {
+    if (image_header.traits.swaps_background && !settings.no_background_swap) {
         swap_colors(file_palette, 0, ps.gif_background);
         ps.ega_registers[kOverscan] = 0;
         ps.ega_registers[0] = 0;
@@ -293,7 +293,7 @@ uint16_t build_palette(ColorMap& file_palette, uint16_t count, int16_t source) {
         ps.colors_in_use = 2;
     }
     uint16_t limit = settings.color256 ? 256 : 16;
-    if (image_header.reader_index == GIF_READER) limit = std::min(count, limit);
+    if (image_header.traits.palette_limited_to_file) limit = std::min(count, limit);
     if (!first) return merge_palette(file_palette, count, limit);
 
     ps.colors_in_use = 0;

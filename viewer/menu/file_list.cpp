@@ -26,11 +26,6 @@ constexpr std::size_t kNameBytes = 13;  // bytes 0-12: the name, blank padded
 constexpr std::size_t kSizeEnd = 16;    // last digit of the size
 constexpr std::size_t kReaderWorkBytes = 4096;
 
-// The extensions that stand for "*" in a ".*" pattern: the picture files.
-constexpr std::array<std::string_view, 23> kPictureExtensions = {
-    "GIF", "MAC", "PCX", "SCR", "SCP", "SCG", "SCU", "SCI", "SCW", "SCL", "SCF", "SCN",
-    "SCO", "PIC", "CUT", "LBM", "TGA", "IFF", "FRA", "BIF", "BMP", "TIF", "HRZ",
-};
 
 constexpr uint16_t paragraphs_for(std::size_t entries) {
     return static_cast<uint16_t>((entries * sizeof(FileEntry) + 15) / 16);
@@ -141,7 +136,8 @@ void build_list() {
     int16_t count = 0;
     if (spec.size() >= 2 && spec.ends_with(".*")) {
         const std::string base = spec.substr(0, spec.size() - 1);
-        for (std::string_view ext : kPictureExtensions) {
+        // The extensions that stand for "*" in a ".*" pattern: the picture files.
+        for (std::string_view ext : picture_extensions()) {
             count = list_files((base + std::string(ext)).c_str(), dest, count);
         }
     } else {

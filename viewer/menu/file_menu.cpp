@@ -11,7 +11,6 @@
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
 #include "viewer/menu/menu_screen.h"
-#include "viewer/readers/gif.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/input.h"
@@ -603,11 +602,7 @@ void draw_screen() {
 std::string take_comment() {
     std::string text;
     const auto& buffer = work_areas.comment_buffer;
-    if (!buffer.empty()) {
-        const std::size_t fill = std::min<std::size_t>(gif_state.comment_fill, buffer.size());
-        const auto end = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(fill), 0);
-        text.assign(buffer.begin(), end);
-    }
+    text.assign(buffer.begin(), std::find(buffer.begin(), buffer.end(), 0));
     release_resources(RELEASE_COMMENT);
     return text;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pc/services/dos.h"
-#include "viewer/readers/show_file.h"
+#include "viewer/runtime/status.h"
 
 namespace kavo {
 
@@ -33,15 +33,35 @@ uint32_t dos_tell(void* context) {
     return position;
 }
 
+bool dos_seek(void* context, uint32_t offset) {
+    uint32_t position = 0;
+    return pc::dos::seek(*static_cast<uint16_t*>(context), static_cast<int32_t>(offset), pc::dos::kSeekSet,
+                         position) == pc::dos::kOk;
+}
+
 }  // namespace
 
 ByteSource dos_byte_source(int16_t handle) {
     dos_handle = static_cast<uint16_t>(handle);
-    return ByteSource{&dos_read, &dos_tell, &dos_handle};
+    return ByteSource{&dos_read, &dos_tell, &dos_seek, &dos_handle};
 }
 
-void attach_decode_buffer() {
-    attach_read_buffer(work_areas.decode_buffer, dos_byte_source(image_header.file_handle));
+uint16_t MemorySource::read(void* context, std::span<uint8_t> dst) {
+    auto& m = *static_cast<MemorySource*>(context);
+    const std::size_t left = m.bytes_.size() - std::min(m.offset_, m.bytes_.size());
+    const std::size_t n = std::min({dst.size(), left, std::size_t{0xFFFF}});
+    if (n > 0) std::memcpy(dst.data(), m.bytes_.data() + m.offset_, n);
+    m.offset_ += n;
+    return static_cast<uint16_t>(n);
+}
+
+uint32_t MemorySource::tell(void* context) {
+    return static_cast<uint32_t>(static_cast<MemorySource*>(context)->offset_);
+}
+
+bool MemorySource::seek(void* context, uint32_t offset) {
+    static_cast<MemorySource*>(context)->offset_ = offset;
+    return true;
 }
 
 uint16_t refill_read_buffer() {
@@ -72,5 +92,57 @@ uint16_t read_bytes(std::span<uint8_t> dst) {
     }
     return static_cast<uint16_t>(done);
 }
+
+bool skip_bytes(uint32_t n) {
+    for (; n > 0; --n) {
+        if (next_byte() < 0) return false;
+    }
+    return true;
+}
+
+void skip_sub_blocks() {
+    for (int length = next_byte(); length > 0; length = next_byte()) {
+        if (!skip_bytes(static_cast<uint32_t>(length))) return;
+    }
+}
+
+uint16_t CheckedInput::le16() {
+    const uint8_t low = byte();
+    return static_cast<uint16_t>(low | byte() << 8);
+}
+
+uint16_t CheckedInput::be16() {
+    const uint8_t high = byte();
+    return static_cast<uint16_t>(high << 8 | byte());
+}
+
+uint32_t CheckedInput::le32() {
+    const uint16_t low = le16();
+    return low | uint32_t{le16()} << 16;
+}
+
+uint32_t CheckedInput::be32() {
+    const uint16_t high = be16();
+    return uint32_t{high} << 16 | be16();
+}
+
+void CheckedInput::read(std::span<uint8_t> dst) {
+    while (!dst.empty()) {
+        const std::size_t piece = std::min<std::size_t>(dst.size(), kReadBufferMax);
+        const uint16_t got = read_bytes(dst.first(piece));
+        if (got < piece) {
+            std::fill(dst.begin() + got, dst.end(), uint8_t{0});
+            ended_ = true;
+            return;
+        }
+        dst = dst.subspan(piece);
+    }
+}
+
+void CheckedInput::skip(uint32_t n) {
+    if (!skip_bytes(n)) ended_ = true;
+}
+
+int16_t CheckedInput::status() const { return ended_ ? FILE_ERROR : 0; }
 
 }  // namespace kavo

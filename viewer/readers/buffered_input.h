@@ -6,6 +6,7 @@
 // empties. The LZW decoder takes its bytes straight out of the same buffer
 // and leaves the read position just after the last byte it used.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -17,14 +18,31 @@ constexpr uint16_t kEndMark = 0x8000;
 constexpr uint16_t kReadBufferMax = 32767;
 
 // Where the bytes come from. The product reads the open picture file through
-// DOS (`dos_byte_source`); tests read from memory.
+// DOS (`dos_byte_source`); the reader kit and tests read from memory
+// (`MemorySource`).
 struct ByteSource {
     // Reads up to dst.size() bytes at the current offset into dst; returns
     // the count read (0 at the end of the file or on a read error).
     uint16_t (*read)(void* context, std::span<uint8_t> dst) = nullptr;
     // The current file offset.
     uint32_t (*tell)(void* context) = nullptr;
+    // Moves to an offset from the start; false when it cannot.
+    bool (*seek)(void* context, uint32_t offset) = nullptr;
     void* context = nullptr;
+};
+
+// Bytes in memory as a file. Must outlive the ByteSource it hands out.
+class MemorySource {
+public:
+    explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    ByteSource source() { return ByteSource{&MemorySource::read, &MemorySource::tell, &MemorySource::seek, this}; }
+
+private:
+    static uint16_t read(void* context, std::span<uint8_t> dst);
+    static uint32_t tell(void* context);
+    static bool seek(void* context, uint32_t offset);
+    std::span<const uint8_t> bytes_;
+    std::size_t offset_ = 0;
 };
 
 struct ReadBuffer {
@@ -46,10 +64,6 @@ void attach_read_buffer(std::span<uint8_t> buffer, ByteSource source);
 // picture file is open at a time; a new call replaces the handle.
 ByteSource dos_byte_source(int16_t handle);
 
-// Attaches the framework's decode buffer and the open picture file
-// (work_areas.decode_buffer, image_header.file_handle) without reading.
-void attach_decode_buffer();
-
 // Fills the buffer from the source's current offset; returns the count read,
 // 0 at the end of the file.
 uint16_t refill_read_buffer();
@@ -70,5 +84,44 @@ inline bool is_end(uint16_t value) { return (value & kEndMark) != 0; }
 // Copies up to dst.size() bytes out of the buffer, refilling as needed;
 // returns the count copied (fewer only at the end of the file).
 uint16_t read_bytes(std::span<uint8_t> dst);
+
+// The next byte (0-255), or -1 when none is left. Unlike get_byte, the last
+// byte of the file comes back as itself.
+inline int next_byte() {
+    if (read_buffer.count == 0 && read_buffer.at_end) return -1;
+    return get_byte() & 0xFF;
+}
+
+// Passes over n bytes; false when the file ended first.
+bool skip_bytes(uint32_t n);
+
+// Passes over data sub-blocks (a length byte 1-255 and that many bytes, until
+// a length byte 0, which is read too). Ends quietly at the end of the file.
+void skip_sub_blocks();
+
+// Bytes for a reader to which a file that ends too early is a file error:
+// every byte wanted after the last one of the file reads as 0 and marks the
+// input ended, and status() gives FILE_ERROR (-3) from then on.
+class CheckedInput {
+public:
+    uint8_t byte() {
+        const int b = next_byte();
+        if (b >= 0) return static_cast<uint8_t>(b);
+        ended_ = true;
+        return 0;
+    }
+    uint16_t le16();
+    uint16_t be16();
+    uint32_t le32();
+    uint32_t be32();
+    // Fills dst (zeros past the end of the file).
+    void read(std::span<uint8_t> dst);
+    void skip(uint32_t n);
+    bool ended() const { return ended_; }
+    int16_t status() const;
+
+private:
+    bool ended_ = false;
+};
 
 }  // namespace kavo

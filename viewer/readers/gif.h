@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "viewer/readers/decode_context.h"
+
 namespace kavo {
 
 constexpr std::size_t kGifHeaderSize = 13;
@@ -35,8 +37,8 @@ struct GifTextBlock {
     uint8_t foreground = 0, background = 0;
 };
 
-// The reader's state for one file.
-struct GifState {
+// The reader's state for one file (DecodeContext::state).
+struct GifState : ReaderState {
     int16_t version89 = 0;   // the file is version 89a
     uint8_t screen_flags = 0;
     uint8_t background = 0;  // fill colour for disposal method 2 of images
@@ -65,12 +67,14 @@ struct GifState {
     // decode began); images without a local map go through it again.
     std::array<uint8_t, 256> global_translate{};
     GifTextBlock text;
+    // put_line's overlay as it was before the decode: put back after each block.
+    int16_t overlay_before = 0;
+    uint8_t transparent_before = 0;
 };
 
-extern GifState gif_state;
-
-// The reader contract: phase 0 reads the header and the global map, phase 1
-// draws every image and text block of the file.
-int16_t read_gif(int16_t phase, uint16_t dest_segment, int16_t buffered);
+// The reader's phases: the header reads the logical screen and the global
+// map, the decode draws every image and text block of the file.
+int16_t gif_header(DecodeContext& ctx);
+int16_t gif_decode(DecodeContext& ctx);
 
 }  // namespace kavo

@@ -307,17 +307,6 @@ int16_t decode(Codes& codes, Rows& rows, unsigned min_size, unsigned early_chang
     }
 }
 
-void put_screen_row(uint16_t x, uint16_t y, uint16_t count, int16_t translate) {
-    put_line(surface.dest_segment, x, y, surface.buffered, count, translate);
-}
-
-int16_t poll_keyboard() { return get_input(INPUT_POLL); }
-
-void reset_bank() {
-    surface.bank_wanted = 0;
-    select_bank();
-}
-
 int16_t run(const RowOutput& output, uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
     lzw.block_left = 0;
     lzw.terminator_read = false;
@@ -357,8 +346,6 @@ int16_t run(const RowOutput& output, uint16_t width, uint16_t x, uint16_t y, int
 
 }  // namespace
 
-RowOutput screen_row_output() { return RowOutput{&put_screen_row, &poll_keyboard, &reset_bank}; }
-
 int16_t lzw_decode(uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
     const RowOutput output = lzw.output.put != nullptr ? lzw.output : screen_row_output();
     const int16_t r = run(output, width, x, y, mode);
@@ -368,15 +355,7 @@ int16_t lzw_decode(uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
 
 void skip_gif_data() {
     if (lzw.terminator_read) return;
-    uint16_t left = lzw.block_left;
-    for (;;) {
-        for (; left > 0; --left) {
-            if (is_end(get_byte())) return;
-        }
-        const uint16_t length = get_byte();
-        if (length == 0 || is_end(length)) return;
-        left = length;
-    }
+    if (skip_bytes(lzw.block_left)) skip_sub_blocks();
 }
 
 }  // namespace kavo

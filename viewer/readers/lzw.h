@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "viewer/readers/decode_context.h"
+
 namespace kavo {
 
 constexpr int16_t kLzwGif = 0;   // codes least significant bit first, in data sub-blocks
@@ -17,16 +19,6 @@ constexpr int16_t kLzwTiff = 1;  // codes most significant bit first, one code e
 constexpr uint16_t kLzwBadCode = 0x8000;      // + the offending code (0 to 4095)
 constexpr uint16_t kLzwBadCodeSize = 0x9000;  // + the minimum code size given
 constexpr uint16_t kLzwBadLayout = 0x9100;    // TIFF sample layout that cannot be unpacked
-
-// Where finished rows go. The row's bytes are at the start of `LzwState.row`.
-struct RowOutput {
-    // Writes `count` bytes of the row at (x, y); x is in bytes.
-    void (*put)(uint16_t x, uint16_t y, uint16_t count, int16_t translate) = nullptr;
-    // Looks at the keyboard once without waiting; 27 stops the decode.
-    int16_t (*poll)() = nullptr;
-    // Runs on every return (the screen output sets display bank 0 again).
-    void (*finish)() = nullptr;
-};
 
 struct LzwState {
     // Set by the calling reader before each call.
@@ -38,7 +30,7 @@ struct LzwState {
     uint16_t row_count = 0;        // rows of the data (GIF image height, TIFF strip rows)
     int16_t interlaced = 0;        // GIF: rows come in four passes
     uint16_t bytes_per_pixel = 1;  // the screen's; multiplies x
-    RowOutput output;              // no `put`: screen_row_output()
+    RowOutput output;              // rows go here (finish on every return); no `put`: screen_row_output()
     std::span<uint8_t> row;        // where rows are built; empty: SurfaceState.line_buffer
 
     // Kept from one call to the next for the whole run.
@@ -58,10 +50,6 @@ extern LzwState lzw;
 // kLzwGif or kLzwTiff. Returns 0 when finished, 27 when the user pressed
 // Escape, or a value with bit 15 set for corrupt data.
 int16_t lzw_decode(uint16_t width, uint16_t x, uint16_t y, int16_t mode);
-
-// The product's row output: put_line into SurfaceState's destination, a
-// keyboard poll (INPUT_POLL), and display bank 0 again on return.
-RowOutput screen_row_output();
 
 // After a GIF image: passes over what is left of its data (the rest of the
 // current sub-block and the sub-blocks up to the terminator) unless the

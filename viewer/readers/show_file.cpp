@@ -10,7 +10,7 @@
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
-#include "viewer/readers/gif.h"
+#include "viewer/readers/buffered_input.h"
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/memory.h"
 #include "viewer/runtime/pointer.h"
@@ -25,26 +25,6 @@ int16_t targa_expansion_running = 0;
 ViewingLoop viewing_loop = nullptr;
 int16_t redisplay_running = 0;
 
-int16_t reader_not_built(int16_t, uint16_t, int16_t) { return NOT_VALID; }
-
-// Entries 8 (IFF) and 9 (FRA) only select another entry's reader.
-std::array<ReaderEntry, READER_COUNT> reader_table = {{
-    {{'G', 'I', 'F', 0}, 0, read_gif},
-    {{'P', 'I', 'C', 0}, 1, reader_not_built},
-    {{'C', 'U', 'T', 0}, 2, reader_not_built},
-    {{'P', 'C', 'X', 0}, 3, reader_not_built},
-    {{'S', 'C', 'x', 0}, 4, reader_not_built},
-    {{'L', 'B', 'M', 0}, 5, reader_not_built},
-    {{'M', 'A', 'C', 0}, 6, reader_not_built},
-    {{'T', 'G', 'A', 0}, 7, reader_not_built},
-    {{'I', 'F', 'F', 0}, 5, nullptr},
-    {{'F', 'R', 'A', 0}, 0, nullptr},
-    {{'B', 'I', 'F', 0}, 10, reader_not_built},
-    {{'B', 'M', 'P', 0}, 11, reader_not_built},
-    {{'T', 'I', 'F', 0}, 12, reader_not_built},
-    {{'H', 'R', 'Z', 0}, 13, reader_not_built},
-}};
-
 namespace {
 
 // The name without its drive and directory.
@@ -53,18 +33,7 @@ std::string_view base_name(std::string_view name) {
     return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
-int16_t call_reader(int16_t phase, uint16_t dest_segment, int16_t buffered) {
-    const ReadPicture reader = reader_table[image_header.reader_index].read_picture;
-    return reader ? reader(phase, dest_segment, buffered) : NOT_VALID;
-}
+int16_t run_phase(ReaderPhase phase, DecodeContext& ctx) { return phase ? phase(ctx) : NOT_VALID; }
 
 void free_block(uint16_t& segment) {
     if (segment != 0 && segment != kWindowSegment) free_paragraphs(segment);
@@ -154,19 +123,16 @@ int16_t place_picture() {
 
 // Everything between the opened file and the decode. Returns the status;
 // `decode` is set when phase 1 should run.
-int16_t set_up_picture(int16_t how, int16_t mode_number, bool& decode) {
+int16_t set_up_picture(DecodeContext& ctx, int16_t how, int16_t mode_number, bool& decode) {
     decode = false;
-    int16_t status = call_reader(0, 0, 0);
+    int16_t status = run_phase(current_reader().header, ctx);
     if (status < 0) return status;
 
-    // The GIF reader decodes through the LZW work area.
-    if (image_header.reader_index == GIF_READER && !reserve_near(work_areas.lzw_work, LZW_WORK_SIZE)) {
-        return NO_MEMORY;
-    }
+    if (ctx.lzw_work && !reserve_near(work_areas.lzw_work, LZW_WORK_SIZE)) return NO_MEMORY;
 
     ModeEntry* const stepping_from = mode_selection.current_entry;
     ModeEntry* entry = choose_mode(mode_number);
-    mode_selection.current_entry = how < 4 ? entry : stepping_from;
+    mode_selection.current_entry = how < SHOW_LARGER_MODE ? entry : stepping_from;
     if (entry->colors == 16 && entry->planes == 1 && image_header.needs_planar) {
         return MODE_NOT_SUPPORTED;
     }
@@ -182,25 +148,107 @@ int16_t set_up_picture(int16_t how, int16_t mode_number, bool& decode) {
                                                  image_header.color_count, kPaletteMerge);
         status = static_cast<int16_t>(image_header.color_count);
     }
-    if (how == 3 || status < 0) return status;
+    if (how == SHOW_HEADER_ONLY || status < 0) return status;
 
-    const std::size_t available = near_heap_free();
-    if (available <= 5000) return NO_MEMORY;
-    if (!reserve_near(work_areas.decode_buffer, std::min<std::size_t>(available - 5000, 32767))) {
-        return NO_MEMORY;
-    }
+    if (const int16_t taken = take_decode_buffer(); taken < 0) return taken;
     surface.dest_segment = kWindowSegment;
 
-    if (how == 1) {
+    if (how == SHOW_PRELOAD) {
         if (const int16_t taken = take_picture_buffer(); taken < 0) return taken;
-    } else if (how == 4 || how == 5) {
-        ModeEntry* next = step_mode(how == 4 ? 1 : -1);
+    } else if (how == SHOW_LARGER_MODE || how == SHOW_SMALLER_MODE) {
+        ModeEntry* next = step_mode(how == SHOW_LARGER_MODE ? 1 : -1);
         if (next == nullptr) return 0;  // no larger (smaller) mode: nothing is shown
         load_mode(*next);
     }
     if (const int16_t placed = place_picture(); placed < 0) return placed;
     decode = true;
     return 0;
+}
+
+// The steps of show_file after the file is open, up to the decode.
+int16_t show_opened(DecodeContext& ctx, int16_t how, int16_t mode_number) {
+    bool decode = false;
+    int16_t status = set_up_picture(ctx, how, mode_number, decode);
+    if (decode) {
+        ctx.dest_segment = surface.dest_segment;
+        ctx.buffered = surface.buffered;
+        status = run_phase(current_reader().decode, ctx);
+        set_plane_mode(0);
+    }
+    return status;
+}
+
+// show_file; `memory` is the open file's bytes when they do not come from a
+// drive, and `rows` where its rows go then.
+int16_t show(const char* name, int16_t how, int16_t mode_number, const ByteSource* memory,
+             const RowOutput* rows) {
+    surface.bank_wanted = 0;
+    surface.bank_set = 0;
+    surface.buffered = 0;
+    pointer_off();
+
+    const int16_t saved_256 = settings.locked_index_256;
+    const int16_t saved_16 = settings.locked_index_16;
+    const int16_t saved_left = settings.left_margin;
+    const int16_t saved_top = settings.top_margin;
+    int16_t status = 0;
+
+    if (how == SHOW_PRELOADED) {
+        status = show_picture_buffer(name);
+    } else {
+        release_resources(RELEASE_DECODE_BUFFER | RELEASE_LZW_WORK | RELEASE_COMMENT);
+        image_header.origin_x = image_header.origin_y = 0;
+        surface.overlay_mode = 0;
+        if (!settings.left_margin_given) settings.left_margin = 0;
+        if (!settings.top_margin_given) settings.top_margin = 0;
+
+        image_header.map_count = 0;
+        image_header.palette_source = 0;
+        image_header.needs_planar = 0;
+        image_header.mac_header = 0;
+        image_header.load_palette_early = 1;
+        if (!settings.screen_restored) image_header.first_image = 1;
+        end_temporary_16_color();
+        set_plane_mode(0);
+        if (settings.color256 || settings.locked_index_16) screen_mode.dac_palette = 1;
+
+        // A name longer than the filespec holds cannot be opened.
+        if (name == nullptr || !set_text(settings.file_spec, name)) return CANT_OPEN;
+        choose_reader(name);
+        if (image_header.traits.needs_planar) image_header.needs_planar = 1;
+        ByteSource bytes;
+        int16_t dos_handle = -1;
+        if (memory != nullptr) {
+            bytes = *memory;
+        } else {
+            uint16_t handle = 0;
+            if (pc::dos::open(name, pc::dos::kOpenRead, handle) != 0) return CANT_OPEN;
+            image_header.file_handle = dos_handle = static_cast<int16_t>(handle);
+            bytes = dos_byte_source(dos_handle);
+        }
+        DecodeContext ctx(bytes, dos_handle);
+        ctx.lzw_work = image_header.traits.lzw_work;
+        if (rows != nullptr && rows->put != nullptr) ctx.output = *rows;
+        status = show_opened(ctx, how, mode_number);
+    }
+
+    release_resources(RELEASE_DECODE_BUFFER | RELEASE_LZW_WORK | RELEASE_FILE);
+    if (how == SHOW_PRELOADED || status != 0) {
+        release_resources(RELEASE_DECODE_BUFFER | RELEASE_LZW_WORK | RELEASE_COMMENT |
+                          RELEASE_FILE | RELEASE_PICTURE_BUFFER);
+    }
+    if (how != SHOW_PRELOAD) {
+        settings.locked_index_256 = saved_256;
+        settings.locked_index_16 = saved_16;
+    }
+    if (how != SHOW_PRELOADED) {
+        if (settings.left_margin_given) settings.left_margin = saved_left;
+        if (settings.top_margin_given) settings.top_margin = saved_top;
+    }
+    image_header.first_image = 0;
+    set_cursor(3, 0);
+    set_plane_mode(0);
+    return status;
 }
 
 }  // namespace
@@ -228,20 +276,13 @@ void place_margins() {
     screen_mode.top = settings.top_margin;
 }
 
-void choose_reader(const char* name) {
-    const std::string_view base = base_name(name ? name : "");
-    const std::size_t dot = base.rfind('.');
-    image_header.extension.fill('\0');
-    if (dot == std::string_view::npos || base.size() - dot - 1 > 3) return;
-    const std::string ext = upper(base.substr(dot + 1));
-    std::copy(ext.begin(), ext.end(), image_header.extension.begin());
-    if (ext.size() < 2) return;
-    for (const ReaderEntry& entry : reader_table) {
-        if (entry.extension[0] == ext[0] && entry.extension[1] == ext[1]) {
-            image_header.reader_index = entry.sets_index;
-            return;
-        }
+int16_t take_decode_buffer() {
+    const std::size_t available = near_heap_free();
+    if (available <= 5000) return NO_MEMORY;
+    if (!reserve_near(work_areas.decode_buffer, std::min<std::size_t>(available - 5000, kReadBufferMax))) {
+        return NO_MEMORY;
     }
+    return 0;
 }
 
 void release_resources(uint16_t flags) {
@@ -261,68 +302,12 @@ void release_resources(uint16_t flags) {
 }
 
 int16_t show_file(const char* name, int16_t how, int16_t mode_number) {
-    surface.bank_wanted = 0;
-    surface.bank_set = 0;
-    surface.buffered = 0;
-    pointer_off();
+    return show(name, how, mode_number, nullptr, nullptr);
+}
 
-    const int16_t saved_256 = settings.locked_index_256;
-    const int16_t saved_16 = settings.locked_index_16;
-    const int16_t saved_left = settings.left_margin;
-    const int16_t saved_top = settings.top_margin;
-    int16_t status = 0;
-
-    if (how == 2) {
-        status = show_picture_buffer(name);
-    } else {
-        release_resources(RELEASE_DECODE_BUFFER | RELEASE_LZW_WORK | RELEASE_COMMENT);
-        image_header.origin_x = image_header.origin_y = 0;
-        surface.overlay_mode = 0;
-        if (!settings.left_margin_given) settings.left_margin = 0;
-        if (!settings.top_margin_given) settings.top_margin = 0;
-
-        image_header.map_count = 0;
-        image_header.palette_source = 0;
-        image_header.needs_planar = 0;
-        image_header.mac_header = 0;
-        image_header.load_palette_early = 1;
-        if (!settings.screen_restored) image_header.first_image = 1;
-        end_temporary_16_color();
-        set_plane_mode(0);
-        if (settings.color256 || settings.locked_index_16) screen_mode.dac_palette = 1;
-
-        // A name longer than the filespec holds cannot be opened.
-        if (name == nullptr || !set_text(settings.file_spec, name)) return CANT_OPEN;
-        choose_reader(name);
-        uint16_t handle = 0;
-        if (pc::dos::open(name, pc::dos::kOpenRead, handle) != 0) return CANT_OPEN;
-        image_header.file_handle = static_cast<int16_t>(handle);
-
-        bool decode = false;
-        status = set_up_picture(how, mode_number, decode);
-        if (decode) {
-            status = call_reader(1, surface.dest_segment, surface.buffered);
-            set_plane_mode(0);
-        }
-    }
-
-    release_resources(RELEASE_DECODE_BUFFER | RELEASE_LZW_WORK | RELEASE_FILE);
-    if (how == 2 || status != 0) {
-        release_resources(RELEASE_DECODE_BUFFER | RELEASE_LZW_WORK | RELEASE_COMMENT |
-                          RELEASE_FILE | RELEASE_PICTURE_BUFFER);
-    }
-    if (how != 1) {
-        settings.locked_index_256 = saved_256;
-        settings.locked_index_16 = saved_16;
-    }
-    if (how != 2) {
-        if (settings.left_margin_given) settings.left_margin = saved_left;
-        if (settings.top_margin_given) settings.top_margin = saved_top;
-    }
-    image_header.first_image = 0;
-    set_cursor(3, 0);
-    set_plane_mode(0);
-    return status;
+int16_t show_source(const char* name, ByteSource bytes, const RowOutput& rows, int16_t how,
+                    int16_t mode_number) {
+    return show(name, how, mode_number, &bytes, &rows);
 }
 
 void prepare_display(int16_t buffered) {
@@ -378,7 +363,7 @@ void error_message(int16_t code, const char* name, std::array<char, MESSAGE_SIZE
         case MODE_NOT_SUPPORTED: before = "This mode not supported."; with_name = false; break;
         case NO_8514: before = "8514A interface not present."; with_name = false; break;
         default:
-            if (code < NO_8514 && image_header.reader_index == GIF_READER) {
+            if (code < NO_8514 && image_header.traits.bad_code_message) {
                 before = "Bad code in ";
             } else {
                 with_name = false;

@@ -1,39 +1,21 @@
-// The show-one-file flow: the reader contract, the messages of the status
-// codes, and the work areas that are taken per picture and freed by flag
-// bits. What a reader learns from a file is the ImageHeader record.
+// The show-one-file flow: the file is opened, its reader (reader_table.h)
+// reads the header, the mode is chosen and set, the palette built, the
+// picture placed, and the reader decodes (decode_context.h has the reader
+// contract). Also the messages of the status codes, and the work areas that
+// are taken per picture and freed by flag bits. What a reader learns from a
+// file is the ImageHeader record.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "viewer/readers/decode_context.h"
+#include "viewer/readers/reader_table.h"
 #include "viewer/runtime/image_header.h"
 #include "viewer/runtime/status.h"
 
 namespace kavo {
-
-// Reader contract: phase 0 reads the header into image_header and draws
-// nothing; phase 1 calls prepare_display once, then put_line for every row,
-// polls the keyboard after each row and returns 27 on Esc.
-using ReadPicture = int16_t (*)(int16_t phase, uint16_t dest_segment, int16_t buffered);
-
-// The reader table, searched in order by the first two characters of the
-// upper-cased extension; the first match wins. `sets_index` is the reader
-// index the match selects (IFF selects the LBM reader, FRA the GIF reader).
-struct ReaderEntry {
-    std::array<char, 4> extension;
-    int16_t sets_index;
-    ReadPicture read_picture;
-};
-constexpr int16_t READER_COUNT = 14;
-extern std::array<ReaderEntry, READER_COUNT> reader_table;
-
-// Stands in for a reader that is not part of this build: every file is "not valid".
-int16_t reader_not_built(int16_t phase, uint16_t dest_segment, int16_t buffered);
-
-// Picks the reader for `name` by its extension and stores it in
-// image_header (extension, reader_index). No match keeps reader_index.
-void choose_reader(const char* name);
 
 // The viewing loop, for a reader that stops between the images of a file
 // (the GIF wait mode): it runs on the picture drawn so far and returns the
@@ -52,8 +34,7 @@ extern int16_t targa_expansion_running;
 
 // Work areas taken per picture. An empty vector or a zero segment is "none".
 // The vectors' sizes are reserved from the program's near heap
-// (pc::dos::near_reserve) while they are held; release_resources gives
-// them back.
+// (reserve_near) while they are held; release_resources gives them back.
 struct WorkAreas {
     std::vector<uint8_t> decode_buffer;     // read buffer, min(free - 5000, 32767) bytes
     std::vector<uint8_t> lzw_work;          // 16500 bytes for GIF and LZW TIFF
@@ -75,11 +56,20 @@ constexpr uint16_t RELEASE_FAR_BLOCK = 0x10;
 constexpr uint16_t RELEASE_FILE = 0x20;
 constexpr uint16_t RELEASE_FILE_TOO = 0x40;
 constexpr uint16_t RELEASE_PICTURE_BUFFER = 0x80;
+// Everything but the far work block (after a viewing command or a save).
+constexpr uint16_t RELEASE_ALL_BUT_FAR_BLOCK = 0xEF;
 void release_resources(uint16_t flags);
 
-// how: 0 show, 1 decode into the picture buffer, 2 show the picture buffer,
-// 3 header only, 4 next larger mode, 5 next smaller mode. mode_number 1..10
-// selects 256-colour entry n-1, 11..20 16-colour entry n-11, 0 = by settings.
+// show_file's `how`.
+constexpr int16_t SHOW_ON_SCREEN = 0;     // decode onto the screen
+constexpr int16_t SHOW_PRELOAD = 1;       // decode into the picture buffer in DOS memory
+constexpr int16_t SHOW_PRELOADED = 2;     // show the picture buffer
+constexpr int16_t SHOW_HEADER_ONLY = 3;   // read the header and build the palette only
+constexpr int16_t SHOW_LARGER_MODE = 4;   // show again in the next larger mode of the list
+constexpr int16_t SHOW_SMALLER_MODE = 5;  // show again in the next smaller mode
+
+// Shows the picture file `name` as `how` says. mode_number 1..10 selects
+// 256-colour entry n-1, 11..20 16-colour entry n-11, 0 = by settings.
 int16_t show_file(const char* name, int16_t how, int16_t mode_number);
 
 // Places the picture on the screen in use: the margins not given centre it
@@ -87,6 +77,16 @@ int16_t show_file(const char* name, int16_t how, int16_t mode_number);
 // left one on a byte boundary), and they become its origin and the
 // ScreenMode's left and top.
 void place_margins();
+
+// show_file on a file that is already open as `bytes` (the reader kit shows
+// pictures from memory this way), its rows going to `rows` (the screen when
+// it has no `put`). `name` stands for the file in file_spec and messages.
+int16_t show_source(const char* name, ByteSource bytes, const RowOutput& rows, int16_t how,
+                    int16_t mode_number);
+
+// The framework's read buffer for a decode (min(free near heap - 5000,
+// 32767) bytes, kept when held): 0 or NO_MEMORY.
+int16_t take_decode_buffer();
 
 void prepare_display(int16_t buffered);
 void show_file_name(const char* name);

@@ -11,10 +11,19 @@ namespace kavo {
 
 constexpr int16_t NO_FILE = -1;  // file_handle when no file is open
 
-// Reader indices that general code still asks about.
-constexpr int16_t GIF_READER = 0;
-constexpr int16_t TGA_READER = 7;
-constexpr int16_t TIF_READER = 12;
+// What general code asks about the reader of the current file, instead of
+// its index. A reader's descriptor (viewer/readers/reader_table.h) holds its
+// traits; choosing the reader copies them here.
+struct ReaderTraits {
+    bool lzw_work = false;          // decodes through the LZW work area (taken before phase 1)
+    bool bad_code_message = false;  // codes below -8 read "Bad code in " + name
+    bool swaps_background = false;  // the file's background colour moves to index 0 (unless /P)
+    bool palette_limited_to_file = false;  // the palette holds the file's colours only
+    bool expand_command = false;    // the viewing loop offers 'E' (write an expanded copy)
+    bool needs_planar = false;      // always writes display planes itself (ImageHeader.needs_planar)
+    bool draws_on_screen = false;   // its decode draws more than rows (saved areas, text,
+                                    // palette changes): the reader kit shows it on a screen
+};
 
 struct ImageHeader {
     uint16_t width = 0, height = 0;      // picture size in pixels
@@ -27,6 +36,7 @@ struct ImageHeader {
     std::array<char, 80> description{};  // one-line description, e.g. "gray BIF image"
     int16_t file_handle = NO_FILE;       // the open picture file
     int16_t reader_index = 0;            // index into the reader table; kept between files
+    ReaderTraits traits{};               // the traits of that reader (set with reader_index)
     std::array<char, 4> extension{};     // characters after the last ".", at most 3
     uint16_t origin_x = 0, origin_y = 0; // position of the picture's top-left pixel
     int16_t first_image = 0;             // the first image of the file is being set up

@@ -195,7 +195,7 @@ ZoneHit picture_zones(int16_t col, int16_t row, bool left, bool right) {
     if (right) return code(KEY_ESCAPE);
     const int16_t bytes_per_pixel = screen_mode.bytes_per_pixel;
     if (col > 23 * bytes_per_pixel) return kIgnored;
-    if (row == kTargaRow && screen_context.targa_on_screen) return code('E');
+    if (row == kTargaRow && screen_context.expand_offered) return code('E');
     for (const CommandRow& cr : kCommandRows) {
         if (cr.row != row) continue;
         if (cr.byte_pixels_only && bytes_per_pixel != 1) break;

@@ -89,7 +89,7 @@ struct ScreenContext {
     int16_t menu_active = 0;      // the menu (or directory tree) owns the text screen
     int16_t page_top = 0;         // first list entry shown on the menu / tree page
     int16_t prompt_base_row = 0;  // viewing loop: first text row of the panned view, else 0
-    int16_t targa_on_screen = 0;  // the picture on the screen came from a Targa file
+    int16_t expand_offered = 0;   // the picture's reader offers the expand command (Targa)
     int16_t pan_rows = 0;         // viewing loop: pixel rows the view is panned down by
 };
 

@@ -251,7 +251,7 @@ int16_t view_commands(const char* file_name, uint16_t picture_width) {
     if (settings.slide_show) return VIEW_SLIDE_SHOW;
 
     reset_pan(loop);
-    screen_context.targa_on_screen = image_header.reader_index == TGA_READER;
+    screen_context.expand_offered = image_header.traits.expand_command ? 1 : 0;
     pointer_on();
 
     int16_t key = read_command_key();

@@ -156,7 +156,7 @@ void screen_becomes_picture(int16_t kept_left, int16_t kept_top) {
 
 bool command_line_shown(std::size_t i) {
     if (i >= kCommandLines) return false;
-    if (i == kTargaLine && image_header.reader_index != TGA_READER) return false;
+    if (i == kTargaLine && !image_header.traits.expand_command) return false;
     if (screen_mode.bytes_per_pixel <= 1) return true;
     return std::find(kHiColorLines.begin(), kHiColorLines.end(), i) != kHiColorLines.end();
 }

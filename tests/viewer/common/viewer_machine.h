@@ -33,7 +33,7 @@ namespace kavo::test {
 inline void reset_viewer_records() {
     release_resources(0xFF);
     settings = ViewSettings{};
-    image_header = ImageHeader{};
+    image_header = initial_image_header();
     screen_mode = ScreenMode{};
     surface = SurfaceState{};
     mode_selection = ModeSelection{};
@@ -44,7 +44,6 @@ inline void reset_viewer_records() {
     screen_context = ScreenContext{};
     pointer = PointerState{};
     work_areas = WorkAreas{};
-    gif_state = GifState{};
     row_source = RowSource{};
     quantizer = QuantizerState{};  // its block went with the machine's memory
     menu_state = MenuState{};

@@ -11,7 +11,7 @@ protected:
     void SetUp() override {
         DisplayTest::SetUp();
         image_header.first_image = 1;
-        image_header.reader_index = 3;  // not the GIF reader
+        select_reader(PCX_READER);  // neither swaps the background nor limits the palette
         screen_mode.dac_palette = 1;
     }
     // A palette whose entries all differ: entry i = (i, 255 - i, 3i).
@@ -48,7 +48,7 @@ TEST_F(Palette, TwoColourPictureWithoutPaletteIsBlackAndWhite) {
 
 TEST_F(Palette, GifWithoutMapIn256ColoursGetsTheCube) {
     settings.color256 = 1;
-    image_header.reader_index = GIF_READER;
+    select_reader(GIF_READER);
     image_header.color_count = 16;
     ColorMap file{};
     EXPECT_EQ(build_palette(file, 16, kPaletteNone), 16);
@@ -114,7 +114,7 @@ TEST_F(Palette, GifBackgroundMovesToIndexZero) {
         SetUp();
         settings.color256 = 1;
         settings.no_background_swap = no_swap;
-        image_header.reader_index = GIF_READER;
+        select_reader(GIF_READER);
         image_header.color_count = 16;
         palette_state.gif_background = 5;
         ColorMap file = distinct();
@@ -137,7 +137,7 @@ TEST_F(Palette, GifBackgroundMovesToIndexZero) {
 TEST_F(Palette, BackgroundSwapInRegisterModesSwapsTheRegistersToo) {
     settings.color256 = 0;
     screen_mode.dac_palette = 0;
-    image_header.reader_index = GIF_READER;
+    select_reader(GIF_READER);
     image_header.color_count = 16;
     palette_state.gif_background = 3;
     ColorMap file{};

@@ -77,16 +77,11 @@ protected:
         return screen(image_header.origin_x, image_header.origin_y, width, height);
     }
 
-    // Runs phase 0 alone on a file.
-    int16_t header_of(const std::vector<uint8_t>& bytes) {
-        write("HEAD.GIF", bytes);
-        uint16_t handle = 0;
-        EXPECT_EQ(pc::dos::open("HEAD.GIF", pc::dos::kOpenRead, handle), 0);
-        image_header.file_handle = static_cast<int16_t>(handle);
-        const int16_t r = read_gif(0, 0, 0);
-        pc::dos::close(handle);
-        image_header.file_handle = NO_FILE;
-        return r;
+    // Runs phase 0 alone on the bytes of a file.
+    static int16_t header_of(const std::vector<uint8_t>& bytes) {
+        MemorySource file(bytes);
+        DecodeContext ctx(file.source());
+        return gif_header(ctx);
     }
 };
 
@@ -313,7 +308,7 @@ TEST_F(GifReader, DisposalThreeWithoutMemoryFillsWithTheBackground) {
         .image(Scene::kX, Scene::kY, Scene::kW2, Scene::kH2, s.front, 2)
         .trailer();
     ASSERT_EQ(show("LOW.GIF", g.bytes), 0);
-    EXPECT_EQ(gif_state.area_saved, 0);
+    EXPECT_EQ(work_areas.saved_area_segment, 0);  // nothing could be saved
     const auto shown = picture(Scene::kW, Scene::kH);
     const uint32_t bg = as_displayed({s.palette[1].red, s.palette[1].green, s.palette[1].blue})[0];
     EXPECT_EQ(shown[Scene::kY * Scene::kW + Scene::kX], bg);

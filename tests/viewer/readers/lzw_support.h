@@ -139,7 +139,7 @@ struct MemoryFile {
     void attach(size_t size) {
         buffer.assign(size, 0);
         offset = 0;
-        attach_read_buffer(buffer, ByteSource{&MemoryFile::read, &MemoryFile::tell, this});
+        attach_read_buffer(buffer, ByteSource{&MemoryFile::read, &MemoryFile::tell, nullptr, this});
         refill_read_buffer();
     }
 };

@@ -20,29 +20,27 @@ int rows_drawn = 0;
 
 // Test files: width and height (2 bytes each, little-endian), then nothing.
 // Every pixel is colour 1 (white); the palette has black at 0.
-int16_t test_reader(int16_t phase, uint16_t dest_segment, int16_t buffered) {
-    if (phase == 0) {
-        std::array<uint8_t, 4> header{};
-        uint16_t count = 0;
-        pc::dos::read(static_cast<uint16_t>(image_header.file_handle), header, count);
-        if (count != 4) return NOT_VALID;
-        image_header.width = static_cast<uint16_t>(header[0] | header[1] << 8);
-        image_header.height = static_cast<uint16_t>(header[2] | header[3] << 8);
-        image_header.color_count = 2;
-        image_header.palette_source = 1;
-        image_header.file_palette[0] = {0, 0, 0};
-        image_header.file_palette[1] = {255, 255, 255};
-        image_header.map_count = 1;
-        return 0;
-    }
-    prepare_display(buffered);
+int16_t test_header(DecodeContext& ctx) {
+    std::array<uint8_t, 4> header{};
+    if (ctx.read(header) != 4) return NOT_VALID;
+    image_header.width = static_cast<uint16_t>(header[0] | header[1] << 8);
+    image_header.height = static_cast<uint16_t>(header[2] | header[3] << 8);
+    image_header.color_count = 2;
+    image_header.palette_source = 1;
+    image_header.file_palette[0] = {0, 0, 0};
+    image_header.file_palette[1] = {255, 255, 255};
+    image_header.map_count = 1;
+    return 0;
+}
+
+int16_t test_decode(DecodeContext& ctx) {
+    ctx.prepare();
     for (uint16_t row = 0; row < image_header.height; ++row) {
         std::fill_n(surface.line_buffer.begin(), screen_mode.visible_width, uint8_t{1});
-        put_line(dest_segment, image_header.origin_x, static_cast<uint16_t>(image_header.origin_y + row),
-                 buffered, screen_mode.visible_width, 1);
+        ctx.put_row(image_header.origin_x, static_cast<uint16_t>(image_header.origin_y + row),
+                    screen_mode.visible_width, 1);
         ++rows_drawn;
-        const int16_t key = get_input(INPUT_POLL);
-        if (key == KEY_ESCAPE) return KEY_ESCAPE;
+        if (ctx.poll() == KEY_ESCAPE) return KEY_ESCAPE;
     }
     return 0;
 }
@@ -52,7 +50,8 @@ protected:
     void SetUp() override {
         MachineTest::SetUp();
         saved_entry_ = reader_table[TEST_READER];
-        reader_table[TEST_READER].read_picture = test_reader;
+        reader_table[TEST_READER].header = test_header;
+        reader_table[TEST_READER].decode = test_decode;
         rows_drawn = 0;
         start_up();
     }
@@ -93,7 +92,7 @@ protected:
     }
 
 private:
-    ReaderEntry saved_entry_{};
+    ReaderDescriptor saved_entry_{};
 };
 
 TEST_F(ShowFileTest, CentresThePictureAndKeepsItOnAByteIn16Colours) {
@@ -222,7 +221,7 @@ TEST_F(ShowFileTest, ReaderIsChosenByTheFirstTwoCharactersOfTheExtension) {
         const char* name;
         int16_t reader;
     };
-    image_header.reader_index = 0;
+    select_reader(0);
     for (const Step s : {Step{"A.PCX", 3}, Step{"PICTURE.TIFF", 3}, Step{"B.TIF", 12},
                          Step{"NOEXT", 12}, Step{"C.SCI", 4}, Step{"C.sce", 4}, Step{"D.IFF", 5},
                          Step{"E.FRA", 0}, Step{"F.X", 0}, Step{"G.HRZ", 13},
@@ -249,7 +248,7 @@ TEST_F(ShowFileTest, ErrorMessagesStayInTheirBuffer) {
                          Case{NO_8514, 3, "8514A interface not present."},
                          Case{-9, 0, "Bad code in CATS.PCX"}, Case{-9, 3, ""}}) {
         SCOPED_TRACE(c.code);
-        image_header.reader_index = c.reader;
+        select_reader(c.reader);
         image_header.extension = {'P', 'C', 'X', 0};
         std::array<char, MESSAGE_SIZE> message{};
         error_message(c.code, "CATS.PCX", message);
@@ -264,7 +263,7 @@ TEST_F(ShowFileTest, ErrorMessagesStayInTheirBuffer) {
 }
 
 TEST_F(ShowFileTest, ReportsGoToTheTextRowOrTheConsole) {
-    image_header.reader_index = 3;
+    select_reader(3);
     report_error(CANT_OPEN, "X.PCX");
     std::string row;
     for (int col = 0; col < 16; ++col) row += static_cast<char>(pc::text_cell(kMessageRow, col).ch);

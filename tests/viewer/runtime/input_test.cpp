@@ -363,7 +363,7 @@ TEST_F(InputTestFixture, CommandScreenZonesByPixelSize) {
     }};
     for (const Case& c : cases) {
         screen_mode.bytes_per_pixel = static_cast<uint8_t>(c.bytes_per_pixel);
-        screen_context.targa_on_screen = c.targa;
+        screen_context.expand_offered = c.targa;
         click_cell(c.col, c.row, kLeft);
         EXPECT_EQ(get_input(INPUT_POLL), c.code)
             << "bpp " << c.bytes_per_pixel << " col " << c.col << " row " << c.row;

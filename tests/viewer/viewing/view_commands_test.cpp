@@ -86,13 +86,13 @@ TEST(CommandScreen, HiColourModesListOnlyTheirCommands) {
         return lines;
     };
     screen_mode.bytes_per_pixel = 2;
-    image_header.reader_index = GIF_READER;
+    select_reader(GIF_READER);
     EXPECT_EQ(shown(), (std::vector<std::size_t>{0, 2, 14, 15, 19, 23, 24}));
-    image_header.reader_index = TGA_READER;
+    select_reader(TGA_READER);
     EXPECT_EQ(shown(), (std::vector<std::size_t>{0, 2, 7, 14, 15, 19, 23, 24}));
     screen_mode.bytes_per_pixel = 1;
     EXPECT_EQ(shown().size(), kCommandLines);
-    image_header.reader_index = GIF_READER;
+    select_reader(GIF_READER);
     EXPECT_EQ(shown().size(), kCommandLines - 1);
     EXPECT_EQ(command_lines[7], "e = Expand RLE Targa file");
     screen_mode = ScreenMode{};

@@ -52,8 +52,6 @@ protected:
         set_text(settings.work_dir, "C:\\");
         mode_selection.chipset_index = find_chipset("TS4000");
         scan_mode_lists();
-        saved_reader_ = reader_table[GIF_READER].read_picture;
-        reader_table[GIF_READER].read_picture = read_gif;
         if (with_mouse()) {
             mouse_reset();
             pointer_install();
@@ -68,7 +66,6 @@ protected:
         if (!booted_) return;
         restore_all_areas();
         pc::set_host(nullptr);
-        reader_table[GIF_READER].read_picture = saved_reader_;
         restore_mode_block();
         reset_records();
         drive_.remove();
@@ -145,7 +142,6 @@ protected:
 private:
     std::filesystem::path root_;
     TempDrive drive_;
-    ReadPicture saved_reader_ = nullptr;
     bool booted_ = false;
 };
 

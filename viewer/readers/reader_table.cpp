@@ -1,0 +1,117 @@
+#include "viewer/readers/reader_table.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "viewer/readers/gif.h"
+#include "viewer/runtime/status.h"
+
+namespace kavo {
+
+namespace {
+
+using Extensions = std::array<std::string_view, 1>;
+constexpr Extensions kGif{"GIF"}, kPic{"PIC"}, kCut{"CUT"}, kPcx{"PCX"}, kLbm{"LBM"}, kMac{"MAC"},
+    kTga{"TGA"}, kIff{"IFF"}, kFra{"FRA"}, kBif{"BIF"}, kBmp{"BMP"}, kTif{"TIF"}, kHrz{"HRZ"};
+constexpr std::array<std::string_view, 10> kColorix{"SCR", "SCP", "SCG", "SCU", "SCI",
+                                                    "SCW", "SCL", "SCF", "SCN", "SCO"};
+
+constexpr ReaderTraits kGifTraits{.lzw_work = true,
+                                  .bad_code_message = true,
+                                  .swaps_background = true,
+                                  .palette_limited_to_file = true,
+                                  .draws_on_screen = true};
+constexpr ReaderTraits kTargaTraits{.expand_command = true};
+
+}  // namespace
+
+int16_t reader_not_built(DecodeContext&) { return NOT_VALID; }
+
+// The IFF and FRA rows only select another entry's reader.
+constinit std::array<ReaderDescriptor, READER_COUNT> reader_table = {{
+    {"GIF", 0, gif_header, gif_decode, kGifTraits, kGif, 0},
+    {"PIC", 1, reader_not_built, reader_not_built, {}, kPic, 4},
+    {"CUT", 2, reader_not_built, reader_not_built, {}, kCut, 5},
+    {"PCX", 3, reader_not_built, reader_not_built, {}, kPcx, 2},
+    {"SCx", 4, reader_not_built, reader_not_built, {}, kColorix, 3},
+    {"LBM", 5, reader_not_built, reader_not_built, {}, kLbm, 6},
+    {"MAC", 6, reader_not_built, reader_not_built, {}, kMac, 1},
+    {"TGA", 7, reader_not_built, reader_not_built, kTargaTraits, kTga, 7},
+    {"IFF", 5, nullptr, nullptr, {}, kIff, 8},
+    {"FRA", 0, nullptr, nullptr, {}, kFra, 9},
+    {"BIF", 10, reader_not_built, reader_not_built, {}, kBif, 10},
+    {"BMP", 11, reader_not_built, reader_not_built, {}, kBmp, 11},
+    {"TIF", 12, reader_not_built, reader_not_built, {}, kTif, 12},
+    {"HRZ", 13, reader_not_built, reader_not_built, {}, kHrz, 13},
+}};
+
+namespace {
+
+// The name without its drive and directory.
+std::string_view base_name(std::string_view name) {
+    const std::size_t cut = name.find_last_of("\\:");
+    return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+}  // namespace
+
+int16_t reader_for_extension(std::string_view extension) {
+    if (extension.size() < 2) return -1;
+    for (const ReaderDescriptor& entry : reader_table) {
+        if (entry.extension[0] == extension[0] && entry.extension[1] == extension[1]) return entry.selects;
+    }
+    return -1;
+}
+
+void select_reader(int16_t index) {
+    image_header.reader_index = index;
+    image_header.traits = reader_table[static_cast<std::size_t>(index)].traits;
+}
+
+void choose_reader(const char* name) {
+    const std::string_view base = base_name(name ? name : "");
+    const std::size_t dot = base.rfind('.');
+    image_header.extension.fill('\0');
+    int16_t index = image_header.reader_index;
+    if (dot != std::string_view::npos && base.size() - dot - 1 <= 3) {
+        const std::string ext = upper(base.substr(dot + 1));
+        std::copy(ext.begin(), ext.end(), image_header.extension.begin());
+        if (const int16_t found = reader_for_extension(ext); found >= 0) index = found;
+    }
+    select_reader(index);
+}
+
+const ReaderDescriptor& current_reader() {
+    return reader_table[static_cast<std::size_t>(image_header.reader_index)];
+}
+
+std::span<const std::string_view> picture_extensions() {
+    static const std::vector<std::string_view> list = [] {
+        std::vector<const ReaderDescriptor*> rows;
+        for (const ReaderDescriptor& entry : reader_table) rows.push_back(&entry);
+        std::stable_sort(rows.begin(), rows.end(), [](const ReaderDescriptor* a, const ReaderDescriptor* b) {
+            return a->menu_order < b->menu_order;
+        });
+        std::vector<std::string_view> out;
+        for (const ReaderDescriptor* row : rows) out.insert(out.end(), row->menu_extensions.begin(), row->menu_extensions.end());
+        return out;
+    }();
+    return list;
+}
+
+ImageHeader initial_image_header() {
+    ImageHeader header;
+    header.traits = reader_table[0].traits;
+    return header;
+}
+
+}  // namespace kavo
