@@ -78,7 +78,7 @@ int16_t run_entry_mode(int16_t entry) {
 }  // namespace
 
 int start(int argc, char* argv[]) {
-    viewing_loop = &view_commands;
+    viewing_loop = &view_commands;  // the GIF wait mode runs the viewing loop
     install_handlers();
     upper_case_arguments(argc, argv);
     early_pass(argc, argv);

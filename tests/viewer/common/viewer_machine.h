@@ -1,6 +1,7 @@
 // Set-up shared by the viewer tests: every global record of the viewer put
-// back to its start state, the built-in mode block kept aside and restored,
-// and a virtual PC booted on a temporary directory as drive C:.
+// back to its start state (reset_viewer_records), the built-in mode block
+// kept aside and restored, and a virtual PC booted on a temporary directory
+// as drive C:.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -23,40 +24,11 @@
 #include "viewer/runtime/input.h"
 #include "viewer/runtime/pointer.h"
 #include "viewer/runtime/settings.h"
+#include "viewer/startup/records.h"
 #include "viewer/viewing/view_commands.h"
 #include "viewer/writers/writer.h"
 
 namespace kavo::test {
-
-// Gives back what the viewer holds and puts every global record to its start
-// state. A record added to the viewer gets its reset here, once.
-inline void reset_viewer_records() {
-    release_resources(0xFF);
-    settings = ViewSettings{};
-    image_header = initial_image_header();
-    screen_mode = ScreenMode{};
-    surface = SurfaceState{};
-    mode_selection = ModeSelection{};
-    palette_state = PaletteState{};
-    chipset_state = ChipsetState{};
-    adapter_state = AdapterState{};
-    input_state = InputState{};
-    screen_context = ScreenContext{};
-    pointer = PointerState{};
-    work_areas = WorkAreas{};
-    row_source = RowSource{};
-    quantizer = QuantizerState{};  // its block went with the machine's memory
-    menu_state = MenuState{};
-    writer.areas = {};
-    writer.areas_in_use = 0;
-    writer.expand_dialog = 0;
-    file_list_changed = 0;
-    deleted_file_count = 0;
-    menu_file_count = 0;
-    redisplay_running = 0;
-    viewing_loop = &view_commands;
-    current_file_name = {};
-}
 
 // The mode block as the program carries it, taken before any test changes it.
 inline const ModeStructures& pristine_mode_block() {
