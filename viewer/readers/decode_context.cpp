@@ -24,7 +24,8 @@ RowOutput screen_row_output() {
     return RowOutput{&put_screen_row, &poll_keyboard, &reset_bank, &prepare_display};
 }
 
-DecodeContext::DecodeContext(ByteSource bytes, int16_t dos_handle) : source(bytes), dos_handle_(dos_handle) {}
+DecodeContext::DecodeContext(ByteSource bytes, int16_t dos_handle)
+    : source(bytes), lzw_work(image_header.traits.lzw_work), dos_handle_(dos_handle) {}
 
 uint16_t DecodeContext::read(std::span<uint8_t> dst) {
     return source.read != nullptr ? source.read(source.context, dst) : 0;

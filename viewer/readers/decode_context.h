@@ -53,7 +53,8 @@ struct ReaderState {
 
 class DecodeContext {
 public:
-    // A DOS handle of -1 means the bytes do not come from a DOS file.
+    // For the current reader (image_header.traits). A DOS handle of -1
+    // means the bytes do not come from a DOS file.
     explicit DecodeContext(ByteSource source, int16_t dos_handle = -1);
     DecodeContext(const DecodeContext&) = delete;
     DecodeContext& operator=(const DecodeContext&) = delete;
@@ -62,7 +63,7 @@ public:
     uint16_t dest_segment = kWindowSegment;  // phase 1: SurfaceState.dest_segment
     int16_t buffered = 0;                    // phase 1: SurfaceState.buffered
     RowOutput output = screen_row_output();
-    bool lzw_work = false;  // take the LZW work area before phase 1 (from the reader's traits)
+    bool lzw_work;  // take the LZW work area before phase 1 (from the reader's traits)
 
     // ---- Header phase: bytes straight from the file ----
     // Reads up to dst.size() bytes at the file's offset; the count read.

@@ -88,6 +88,7 @@ void choose_reader(const char* name) {
         if (const int16_t found = reader_for_extension(ext); found >= 0) index = found;
     }
     select_reader(index);
+    if (image_header.traits.needs_planar) image_header.needs_planar = 1;
 }
 
 const ReaderDescriptor& current_reader() {

@@ -74,7 +74,8 @@ extern std::array<ReaderDescriptor, READER_COUNT> reader_table;
 int16_t reader_not_built(DecodeContext& ctx);
 
 // Picks the reader for `name` by its extension: sets image_header's
-// extension, reader_index and traits. No match keeps reader_index.
+// extension, reader_index and traits (and needs_planar for a reader that
+// always needs it). No match keeps reader_index.
 void choose_reader(const char* name);
 
 // Makes `index` the current reader (reader_index and traits).

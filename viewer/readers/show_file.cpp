@@ -215,7 +215,6 @@ int16_t show(const char* name, int16_t how, int16_t mode_number, const ByteSourc
         // A name longer than the filespec holds cannot be opened.
         if (name == nullptr || !set_text(settings.file_spec, name)) return CANT_OPEN;
         choose_reader(name);
-        if (image_header.traits.needs_planar) image_header.needs_planar = 1;
         ByteSource bytes;
         int16_t dos_handle = -1;
         if (memory != nullptr) {
@@ -227,7 +226,6 @@ int16_t show(const char* name, int16_t how, int16_t mode_number, const ByteSourc
             bytes = dos_byte_source(dos_handle);
         }
         DecodeContext ctx(bytes, dos_handle);
-        ctx.lzw_work = image_header.traits.lzw_work;
         if (rows != nullptr && rows->put != nullptr) ctx.output = *rows;
         status = show_opened(ctx, how, mode_number);
     }

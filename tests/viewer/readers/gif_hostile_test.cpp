@@ -2,7 +2,7 @@
 // outside a buffer (the sanitizer build checks the last).
 #include <gtest/gtest.h>
 
-#include "tests/viewer/readers/gif_fixture.h"
+#include "tests/viewer/readers/reader_fixture.h"
 
 namespace kavo {
 namespace {
@@ -12,11 +12,11 @@ struct Hostile {
     int16_t result;
 };
 
-class GifHostile : public test::GifTest, public ::testing::WithParamInterface<Hostile> {};
+class GifHostile : public test::ReaderTest, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P(GifHostile, EndsWithItsResult) {
     const Hostile& h = GetParam();
-    const auto bytes = test::read_host_file(std::filesystem::path(KAVO_SOURCE_DIR) / "tests/fixtures/gif" / h.file);
+    const auto bytes = test::read_host_file(std::filesystem::path(KAVO_SOURCE_DIR) / "tests/corpus/gif" / h.file);
     ASSERT_FALSE(bytes.empty()) << h.file;
     write("HOSTILE.GIF", bytes);
     settings.no_file_name = 1;

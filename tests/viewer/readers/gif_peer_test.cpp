@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "tests/viewer/readers/gif_fixture.h"
+#include "tests/viewer/readers/reader_fixture.h"
 
 namespace kavo {
 namespace {
@@ -86,7 +86,7 @@ std::string magick_command(const PeerCase& c, const std::string& out) {
     return cmd.str();
 }
 
-class GifPeers : public test::GifTest, public ::testing::WithParamInterface<PeerCase> {};
+class GifPeers : public test::ReaderTest, public ::testing::WithParamInterface<PeerCase> {};
 
 TEST_P(GifPeers, ScreenMatchesThePeersDecode) {
     const PeerCase& c = GetParam();

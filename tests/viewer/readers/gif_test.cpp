@@ -12,7 +12,7 @@
 #include "pc/services/keyboard.h"
 #include "pc/services/timer.h"
 #include "tests/viewer/readers/gif_builder.h"
-#include "tests/viewer/readers/gif_fixture.h"
+#include "tests/viewer/readers/reader_fixture.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/startup/startup_checks.h"
 
@@ -60,10 +60,10 @@ std::vector<uint8_t> rgb_of(const std::vector<uint8_t>& indices, const std::vect
                                          << expected[first];
 }
 
-class GifReader : public test::GifTest {
+class GifReader : public test::ReaderTest {
 protected:
     void SetUp() override {
-        GifTest::SetUp();
+        ReaderTest::SetUp();
         settings.no_file_name = 1;
     }
 

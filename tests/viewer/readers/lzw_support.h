@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -122,24 +123,15 @@ inline std::vector<uint8_t> pack_tiff(const std::vector<Code>& codes) {
 // A file in memory behind the buffered reader.
 struct MemoryFile {
     std::vector<uint8_t> bytes;
-    size_t offset = 0;
     std::vector<uint8_t> buffer;
-
-    static uint16_t read(void* context, std::span<uint8_t> dst) {
-        auto* f = static_cast<MemoryFile*>(context);
-        const size_t n = std::min(dst.size(), f->bytes.size() - f->offset);
-        if (n > 0) std::memcpy(dst.data(), f->bytes.data() + f->offset, n);
-        f->offset += n;
-        return static_cast<uint16_t>(n);
-    }
-    static uint32_t tell(void* context) { return static_cast<uint32_t>(static_cast<MemoryFile*>(context)->offset); }
+    std::optional<MemorySource> source;
 
     // Attaches this file to the buffered reader with a buffer of `size` bytes
     // and fills it.
     void attach(size_t size) {
         buffer.assign(size, 0);
-        offset = 0;
-        attach_read_buffer(buffer, ByteSource{&MemoryFile::read, &MemoryFile::tell, nullptr, this});
+        source.emplace(bytes);
+        attach_read_buffer(buffer, source->source());
         refill_read_buffer();
     }
 };

@@ -1,6 +1,9 @@
-// GIF reader tests on a booted virtual PC: a temporary directory as drive C:,
-// fresh viewer records, the screen read back through the scanout, and peer
-// tools (giflib, ImageMagick) run to make and decode pictures.
+// Reader tests on a booted virtual PC, for every reader: a temporary
+// directory as drive C:, fresh viewer records, the start-up checks done,
+// picture files written there and shown through show_file, the screen read
+// back through the scanout, and peer tools (giflib, ImageMagick, netpbm) run
+// in that directory to make and decode pictures. Tests that need no drive
+// and no screen use the reader kit (tests/kit/reader_kit.h) instead.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -20,7 +23,6 @@
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
-#include "viewer/readers/gif.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/runtime/input.h"
 #include "viewer/runtime/settings.h"
@@ -30,11 +32,11 @@ namespace kavo::test {
 
 inline std::vector<uint8_t> read_host_file(const std::filesystem::path& p) { return read_bytes(p); }
 
-class GifTest : public ::testing::Test {
+class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pristine_mode_block();
-        ASSERT_TRUE(drive_.make("kavo-gif"));
+        ASSERT_TRUE(drive_.make("kavo-reader"));
         root_ = drive_.root();
         boot_on(root_, "default");
         reset_records();
