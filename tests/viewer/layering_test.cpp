@@ -3,7 +3,8 @@
 //                                       pixel conversion and colour reduction
 //   1  readers, writers                  the picture formats
 //   2  viewing, menu, slides, startup    the screens and the program's flow
-// A lower layer that must call up takes a function (see viewing_loop).
+// A lower layer that must call up takes a function (viewing_loop,
+// palette_reducer), connected by start-up (connect_viewer_layers).
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -8,7 +8,6 @@
 #include "pc/core/regs.h"
 #include "pc/services/dos.h"
 #include "pc/video/bios.h"
-#include "viewer/color/median_cut.h"
 #include "viewer/display/adapter_8514.h"
 #include "viewer/display/surface.h"
 #include "viewer/runtime/image_header.h"
@@ -18,6 +17,7 @@
 namespace kavo {
 
 PaletteState palette_state;
+PaletteReducer palette_reducer = nullptr;
 
 namespace {
 
@@ -95,7 +95,7 @@ uint16_t make_cube(ColorMap& palette, uint16_t count) {
 void reduce_to_16(const ColorMap& file_palette, uint16_t count) {
     PaletteState& ps = palette_state;
     const std::span<const Rgb> colors(file_palette.data(), count);
-    const int16_t made = median_cut(count, 16, colors, nullptr);
+    const int16_t made = palette_reducer != nullptr ? palette_reducer(colors, 16) : 0;
     if (made > 0) {
         std::fill(ps.screen_palette.begin() + made, ps.screen_palette.begin() + 16, Rgb{});
         return;

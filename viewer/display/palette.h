@@ -32,6 +32,14 @@ struct PaletteState {
 
 extern PaletteState palette_state;
 
+// Reduces the colours of a palette to at most `wanted` entries of
+// palette_state.screen_palette, surface.translate_table mapping every colour
+// to its entry; the entries made (0 or less: none). The colour layer's
+// median cut, connected at start-up (connect_viewer_layers); without it the
+// standard EGA palette stands in.
+using PaletteReducer = int16_t (*)(std::span<const Rgb> colors, uint16_t wanted);
+extern PaletteReducer palette_reducer;
+
 // Palette sources (ImageHeader.palette_source).
 constexpr int16_t kPaletteNone = 0;
 constexpr int16_t kPaletteFile = 1;

@@ -23,6 +23,13 @@
 
 namespace kavo {
 
+void connect_viewer_layers() {
+    viewing_loop = &view_commands;
+    palette_reducer = [](std::span<const Rgb> colors, uint16_t wanted) {
+        return median_cut(static_cast<uint16_t>(colors.size()), wanted, colors, nullptr);
+    };
+}
+
 void reset_viewer_records() {
     release_resources(0xFF);
     release_near(writer.buffer);
@@ -51,7 +58,6 @@ void reset_viewer_records() {
     lzw = LzwState{};
     targa_expansion_running = 0;
     redisplay_running = 0;
-    viewing_loop = &view_commands;
     // Writers.
     writer = WriterState{};
     file_list_changed = 0;
@@ -64,6 +70,8 @@ void reset_viewer_records() {
     current_file_name = {};
     deleted_file_count = 0;
     menu_file_count = 0;
+
+    connect_viewer_layers();
 }
 
 }  // namespace kavo

@@ -13,8 +13,12 @@
 namespace kavo {
 
 // Gives back what the records hold (work areas, the open picture file, DOS
-// memory blocks) and puts every record to its start state. The viewing loop
-// is connected to the readers (viewing_loop) as start-up connects it.
+// memory blocks) and puts every record to its start state, with the layers
+// connected.
 void reset_viewer_records();
+
+// Hands the lower layers the functions of the upper ones that they call:
+// the viewing loop to the readers (GIF wait mode), median cut to the palette.
+void connect_viewer_layers();
 
 }  // namespace kavo

@@ -16,6 +16,7 @@
 #include "viewer/slides/slide_player.h"
 #include "viewer/startup/command_line.h"
 #include "viewer/startup/handoff.h"
+#include "viewer/startup/records.h"
 #include "viewer/startup/startup_checks.h"
 #include "viewer/viewing/view_commands.h"
 
@@ -78,7 +79,7 @@ int16_t run_entry_mode(int16_t entry) {
 }  // namespace
 
 int start(int argc, char* argv[]) {
-    viewing_loop = &view_commands;  // the GIF wait mode runs the viewing loop
+    connect_viewer_layers();
     install_handlers();
     upper_case_arguments(argc, argv);
     early_pass(argc, argv);

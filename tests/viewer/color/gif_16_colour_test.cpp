@@ -6,7 +6,7 @@
 #include <set>
 
 #include "tests/viewer/color/box_check.h"
-#include "tests/viewer/readers/gif_fixture.h"
+#include "tests/viewer/readers/reader_fixture.h"
 #include "viewer/color/convert.h"
 
 namespace kavo::test {
@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kMagick = "convert-im6.q16";
 
-class Gif16Colours : public GifTest {};
+class Gif16Colours : public ReaderTest {};
 
 TEST_F(Gif16Colours, PaletteOf256IsCutToBoxesOf16) {
     if (!have_tool(kMagick)) GTEST_SKIP() << kMagick << " is not installed";

@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         BoardTest::SetUp();
         image_header.first_image = 1;
-        image_header.reader_index = 3;  // not the GIF reader
+        select_reader(PCX_READER);  // neither swaps the background nor limits the palette
         settings.color256 = 0;
     }
     // 256 colours in 32 bands of red, each with eight greens.
