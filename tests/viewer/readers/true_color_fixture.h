@@ -108,7 +108,7 @@ protected:
         image_header.palette_source = kPaletteNone;
         image_header.first_image = 1;
         image_header.map_count = 1;
-        image_header.reader_index = TGA_READER;
+        select_reader(TGA_READER);
         RowSource& rs = row_source;
         rs = RowSource{};
         rs.kind = ROW_SOURCE_TARGA;

@@ -53,7 +53,7 @@ TEST(Records, EveryExternRecordOfTheViewerIsReset) {
 
 TEST(Records, ResetPutsTheRecordsBackToTheStart) {
     settings.left_margin = 7;
-    image_header.reader_index = 7;
+    select_reader(7);
     image_header.traits = {};
     drive_table[2] = 1;
     current_font.char_height = 8;
