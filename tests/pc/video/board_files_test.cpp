@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,37 +11,11 @@
 #include "pc/video/ai8514.h"
 #include "pc/video/board.h"
 #include "pc/video/chipset.h"
+#include "tests/pc/video/board_file.h"
 #include "video_fixture.h"
 
 namespace pc::test {
 namespace {
-
-struct BoardFile {
-    std::vector<std::string> lines;  // without comments, in order
-};
-
-// The lines that a configurator reads: comments and empty lines dropped,
-// text from ';' cut, blanks trimmed.
-BoardFile read_board_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    BoardFile f;
-    for (std::string line; std::getline(in, line);) {
-        EXPECT_FALSE(line.empty() || line.back() != '\r') << path << ": lines end in CR LF";
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        line = line.substr(0, line.find(';'));
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (line.find_first_not_of(' ') == std::string::npos) continue;
-        f.lines.push_back(line.substr(line.find_first_not_of(' ')));
-    }
-    return f;
-}
-
-std::vector<long> numbers(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<long> out;
-    for (std::string word; in >> word;) out.push_back(std::stol(word, nullptr, 0));
-    return out;
-}
 
 // The chip-set name a board's file gives the viewer.
 std::string_view expected_chipset(const BoardProfile& b) {
@@ -83,18 +55,18 @@ class BoardFiles : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BoardFiles, MatchTheirBoards) {
     const std::string name = GetParam();
-    const auto path = std::filesystem::path(KAVO_SOURCE_DIR) / "config" / "boards" / (name + ".cfg");
-    ASSERT_TRUE(std::filesystem::exists(path)) << path;
-    const BoardFile f = read_board_file(path);
+    ASSERT_TRUE(std::filesystem::exists(board_file_path(name))) << board_file_path(name);
+    const BoardFile f = read_board_file(name);
+    EXPECT_TRUE(f.crlf) << "lines end in CR LF";
     ASSERT_GE(f.lines.size(), 5u);
     boot_board(name);
     const BoardProfile& b = board();
     EXPECT_LE(f.lines[0].size(), 49u);
     EXPECT_EQ(f.lines[1], expected_chipset(b));
-    EXPECT_EQ(numbers(f.lines[2]).at(0), static_cast<long>(b.memory_kb / 64));
+    EXPECT_EQ(line_numbers(f.lines[2]).at(0), static_cast<long>(b.memory_kb / 64));
     int lists[3] = {};
     for (size_t i = 4; i < f.lines.size(); ++i) {
-        const std::vector<long> n = numbers(f.lines[i]);
+        const std::vector<long> n = line_numbers(f.lines[i]);
         ASSERT_GE(n.size(), 14u) << f.lines[i];
         ASSERT_LE(n.size(), 16u) << f.lines[i];
         ++lists[n[0] == 0 ? 1 : n[0] == 1 ? 0 : 2];
