@@ -101,10 +101,10 @@ bool planar_layout() { return settings.color256 == 0 && surface.packed16 == 0; }
 
 uint8_t swap_nibbles(uint8_t b) { return static_cast<uint8_t>((b << 4) | (b >> 4)); }
 
-// Packed 16-colour bytes as stored on the screen: the S3 keeps the left
-// pixel in the low nibble.
+// Packed 16-colour bytes as stored on the screen: some chips (the S3) keep
+// the left pixel in the low nibble.
 uint8_t packed_order(uint8_t b) {
-    return mode_selection.chipset_index == S3 ? swap_nibbles(b) : b;
+    return current_chipset().packed_nibbles_swapped ? swap_nibbles(b) : b;
 }
 
 // Makes the bank of a linear offset reachable and sets write_segment. False

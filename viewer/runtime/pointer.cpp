@@ -171,7 +171,7 @@ void paint_pixel(const Geometry& g, std::span<uint8_t> bytes, int16_t px, uint8_
     }
     case Layout::Packed: {
         uint8_t& b = bytes[static_cast<std::size_t>(screen_x / 2 - g.x / 2)];
-        const bool high = ((screen_x % 2) == 0) != (mode_selection.chipset_index == S3);
+        const bool high = ((screen_x % 2) == 0) != current_chipset().packed_nibbles_swapped;
         const auto nibble = static_cast<uint8_t>(color & 0x0F);
         b = high ? static_cast<uint8_t>((b & 0x0F) | nibble << 4) : static_cast<uint8_t>((b & 0xF0) | nibble);
         break;

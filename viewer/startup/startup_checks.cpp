@@ -108,7 +108,7 @@ void check_display() {
     mode_selection.chipset_index =
         find_chipset(text_of(std::span<const char>(modes.chipset_name)));
     screen_mode.bank_count = static_cast<uint8_t>(modes.board_banks);
-    surface.odd_banks_high = mode_selection.chipset_index == TRI88BR ? 1 : 0;
+    surface.odd_banks_high = current_chipset().odd_banks_high ? 1 : 0;
     mode_selection.hicolor_available = modes.list_hi[0].width != 0 ? 1 : 0;
 }
 

@@ -217,11 +217,8 @@ uint32_t display_start_for(uint16_t pan) {
     uint32_t address = uint32_t{pan} * screen_mode.bytes_per_line;
     if (surface.packed16) return address / 8;
     if (screen_mode.kind == 0) return address;  // planar: bytes of one plane
-    // Byte-per-pixel layouts count the start in double words, or in eight
-    // bytes on the older ATI and Tseng chips.
-    const int16_t chip = mode_selection.chipset_index;
-    const bool eight = chip == ATIOLD || chip == ATINEW || chip == TS3000;
-    return address / (eight ? 8 : 4);
+    // Byte-per-pixel layouts count the start in the chip's units.
+    return address / current_chipset().start_unit;
 }
 
 int16_t prompt_base_row(uint16_t pan) {

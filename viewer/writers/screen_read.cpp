@@ -63,7 +63,7 @@ uint8_t read_byte(uint32_t offset) {
 // The pixel of packed byte b at column x (even columns in the high nibble,
 // the other way round on the S3).
 uint8_t nibble_of(uint8_t b, uint32_t x) {
-    const bool high = ((x & 1) == 0) != (mode_selection.chipset_index == S3);
+    const bool high = ((x & 1) == 0) != current_chipset().packed_nibbles_swapped;
     return static_cast<uint8_t>(high ? b >> 4 : b & 0x0F);
 }
 

@@ -3,8 +3,6 @@
 // cut, blanks trimmed; then the board name, chip-set name, banks, text
 // attribute and the mode lines as numbers (decimal or 0x hexadecimal).
 #pragma once
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>

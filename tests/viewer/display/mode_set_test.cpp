@@ -203,6 +203,16 @@ TEST_F(LoadPalette, NothingWithoutAColourMap) {
 
 class Chipset : public BoardTest {};
 
+TEST(ChipsetTable, OneDriverPerNameInTableOrder) {
+    for (std::size_t i = 0; i < chipset_names.size(); ++i) {
+        EXPECT_EQ(chipset_drivers[i].name, chipset_names[i]);
+        EXPECT_EQ(find_chipset(chipset_names[i]), static_cast<int16_t>(i));
+    }
+    mode_selection.chipset_index = 99;  // not a chip set: the generic driver
+    EXPECT_EQ(current_chipset().name, "GENERIC");
+    mode_selection.chipset_index = GENERIC;
+}
+
 TEST_F(Chipset, TsengBankRegister) {
     boot("et4000");
     struct Case {
