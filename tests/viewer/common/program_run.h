@@ -16,8 +16,8 @@
 
 namespace kavo::test {
 
-// A picture read back from a snapshot: 0xRRGGBB, rows top down.
-struct Picture {
+// A snapshot read back: 0xRRGGBB, rows top down.
+struct Snapshot {
     int width = 0, height = 0;
     std::vector<uint32_t> rgb;
     std::vector<uint32_t> row(int y) const {
@@ -68,8 +68,8 @@ protected:
         console = read("console.out");
         return code;
     }
-    Picture snapshot(const std::string& png) const {
-        Picture p;
+    Snapshot snapshot(const std::string& png) const {
+        Snapshot p;
         if (shell("convert-im6.q16 " + png + " -depth 8 " + png + ".ppm") != 0) return p;
         std::ifstream in(dir_ / (png + ".ppm"), std::ios::binary);
         std::string magic;
@@ -77,7 +77,7 @@ protected:
         in >> magic >> p.width >> p.height >> max;
         in.get();
         std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
-        if (magic != "P6" || bytes.size() < static_cast<std::size_t>(p.width * p.height * 3)) return Picture{};
+        if (magic != "P6" || bytes.size() < static_cast<std::size_t>(p.width * p.height * 3)) return Snapshot{};
         for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
             p.rgb.push_back(uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
         }

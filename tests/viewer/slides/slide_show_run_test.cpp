@@ -37,12 +37,12 @@ protected:
     // A snapshot of CAT: the whole 320 x 200 screen red (its background is
     // its only colour).
     bool shows_cat(const std::string& png) const {
-        const Picture p = snapshot(png);
+        const Snapshot p = snapshot(png);
         return p.width == 320 && p.height == 200 && p.at(0, 0) == kRed && p.at(160, 100) == kRed;
     }
     // A snapshot of DOG: its ramp around the centre of the screen.
     bool shows_dog(const std::string& png, int width, int height) const {
-        const Picture p = snapshot(png);
+        const Snapshot p = snapshot(png);
         if (p.width != width || p.height != height) return false;
         const int x = width / 2, top = height / 2 - 23, bottom = height / 2 + 23;
         return p.at(x, top) != p.at(x, bottom) && p.at(x, top) != kRed;
@@ -70,7 +70,7 @@ TEST_F(SlideShowRun, WithoutMemoryForThePictureBufferThePictureIsDrawnDirectly) 
     write_file("SHOW.SLD", "d 1\nbig\nquit\n");
     ASSERT_EQ(run("{snap direct.png}", kBoard + "--memory 400 /@SHOW"), 0);
     ASSERT_EQ(run("{snap buffered.png}", kBoard + "/@SHOW"), 0);
-    const Picture direct = snapshot("direct.png");
+    const Snapshot direct = snapshot("direct.png");
     EXPECT_EQ(direct.width, 800);
     EXPECT_NE(direct.at(400, 0), direct.at(400, 599));
     EXPECT_EQ(direct.rgb, snapshot("buffered.png").rgb);
@@ -81,7 +81,7 @@ TEST_F(SlideShowRun, SpaceWhileAPictureIsLoadedPausesUntilTheNextKey) {
     // Space typed before the show polls while the first picture is decoded:
     // the show waits with nothing shown; Space again goes on, Escape ends.
     ASSERT_EQ(run("{ahead}{Space}{snap paused.png}{wait 5000}{snap still.png}{Space}{snap cat.png}{Esc}", kBoard + "/@SHOW"), 0);
-    const Picture paused = snapshot("paused.png");
+    const Snapshot paused = snapshot("paused.png");
     EXPECT_EQ(paused.width, 640);  // the text screen: no picture yet
     EXPECT_EQ(paused.height, 400);
     EXPECT_EQ(snapshot("still.png").rgb, paused.rgb);
@@ -106,7 +106,7 @@ TEST_F(SlideShowRun, AMissingPictureIsReportedAndSkipped) {
     ASSERT_EQ(run("{snap cat.png}{wait 1100}{snap dog.png}", kBoard + "/@SHOW"), 0);
     EXPECT_TRUE(shows_dog("dog.png", 320, 200));
     // The message was shown on the picture that stayed on the screen.
-    const Picture cat = snapshot("cat.png");
+    const Snapshot cat = snapshot("cat.png");
     ASSERT_EQ(cat.height, 200);
     int not_red = 0;
     for (int x = 0; x < 320; ++x) not_red += cat.at(x, 195) != kRed;

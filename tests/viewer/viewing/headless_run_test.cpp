@@ -31,8 +31,8 @@ TEST_F(HeadlessRun, PanningATallPictureMovesTheVisibleRows) {
     for (const Case& c : {Case{"/m3", ""}, Case{"/m12", "-colors 16"}}) {  // 640x480: 256, 16 planar
         make("-size 200x700 gradient:white-black " + std::string(c.colours), "TALL.GIF");
         ASSERT_EQ(run("{snap top.png}{PgUp}{Up}{snap panned.png}{Enter}", std::string("TALL.GIF ") + c.mode), 0);
-        const Picture top = snapshot("top.png");
-        const Picture panned = snapshot("panned.png");
+        const Snapshot top = snapshot("top.png");
+        const Snapshot panned = snapshot("panned.png");
         ASSERT_EQ(top.height, 480) << c.mode;
         ASSERT_EQ(panned.height, 480) << c.mode;
         int moved = 0;
@@ -55,9 +55,9 @@ TEST_F(HeadlessRun, DeleteAskedAnsweredNoThenYes) {
 TEST_F(HeadlessRun, TheCommandScreenComesAndGoesWithoutMarks) {
     make("-size 640x480 xc:red -fill lime -draw 'rectangle 0,0 99,99'", "BIG.GIF");
     ASSERT_EQ(run("{snap before.png}/{snap help.png}{Esc}{snap after.png}{Enter}", "BIG.GIF /m3 /z"), 0);
-    const Picture before = snapshot("before.png");
-    const Picture help = snapshot("help.png");
-    const Picture after = snapshot("after.png");
+    const Snapshot before = snapshot("before.png");
+    const Snapshot help = snapshot("help.png");
+    const Snapshot after = snapshot("after.png");
     ASSERT_EQ(before.height, 480);
     EXPECT_NE(help.rgb, before.rgb);
     EXPECT_EQ(after.rgb, before.rgb);
