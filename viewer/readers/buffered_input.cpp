@@ -39,11 +39,20 @@ bool dos_seek(void* context, uint32_t offset) {
                          position) == pc::dos::kOk;
 }
 
+uint32_t dos_size(void* context) {
+    const uint16_t handle = *static_cast<uint16_t*>(context);
+    uint32_t here = 0, end = 0;
+    pc::dos::seek(handle, 0, pc::dos::kSeekCurrent, here);
+    pc::dos::seek(handle, 0, pc::dos::kSeekEnd, end);
+    pc::dos::seek(handle, static_cast<int32_t>(here), pc::dos::kSeekSet, here);
+    return end;
+}
+
 }  // namespace
 
 ByteSource dos_byte_source(int16_t handle) {
     dos_handle = static_cast<uint16_t>(handle);
-    return ByteSource{&dos_read, &dos_tell, &dos_seek, &dos_handle};
+    return ByteSource{&dos_read, &dos_tell, &dos_seek, &dos_handle, &dos_size};
 }
 
 uint16_t MemorySource::read(void* context, std::span<uint8_t> dst) {
@@ -61,6 +70,21 @@ uint32_t MemorySource::tell(void* context) {
 
 bool MemorySource::seek(void* context, uint32_t offset) {
     static_cast<MemorySource*>(context)->offset_ = offset;
+    return true;
+}
+
+uint32_t MemorySource::size(void* context) {
+    return static_cast<uint32_t>(static_cast<MemorySource*>(context)->bytes_.size());
+}
+
+bool restart_input_at(uint32_t offset) {
+    ReadBuffer& rb = read_buffer;
+    rb.position = rb.count = 0;
+    if (rb.source.seek == nullptr || !rb.source.seek(rb.source.context, offset)) {
+        rb.at_end = true;
+        return false;
+    }
+    refill_read_buffer();
     return true;
 }
 

@@ -29,18 +29,23 @@ struct ByteSource {
     // Moves to an offset from the start; false when it cannot.
     bool (*seek)(void* context, uint32_t offset) = nullptr;
     void* context = nullptr;
+    // The length of the file in bytes.
+    uint32_t (*size)(void* context) = nullptr;
 };
 
 // Bytes in memory as a file. Must outlive the ByteSource it hands out.
 class MemorySource {
 public:
     explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    ByteSource source() { return ByteSource{&MemorySource::read, &MemorySource::tell, &MemorySource::seek, this}; }
+    ByteSource source() {
+        return ByteSource{&MemorySource::read, &MemorySource::tell, &MemorySource::seek, this, &MemorySource::size};
+    }
 
 private:
     static uint16_t read(void* context, std::span<uint8_t> dst);
     static uint32_t tell(void* context);
     static bool seek(void* context, uint32_t offset);
+    static uint32_t size(void* context);
     std::span<const uint8_t> bytes_;
     std::size_t offset_ = 0;
 };
@@ -80,6 +85,10 @@ inline uint16_t get_byte() {
 }
 
 inline bool is_end(uint16_t value) { return (value & kEndMark) != 0; }
+
+// Moves the source to `offset` from the start of the file and fills the
+// buffer from there; false when the source cannot move there.
+bool restart_input_at(uint32_t offset);
 
 // Copies up to dst.size() bytes out of the buffer, refilling as needed;
 // returns the count copied (fewer only at the end of the file).

@@ -37,6 +37,8 @@ bool DecodeContext::seek(uint32_t offset) {
     return source.seek != nullptr && source.seek(source.context, offset);
 }
 
+uint32_t DecodeContext::size() { return source.size != nullptr ? source.size(source.context) : 0; }
+
 uint16_t DecodeContext::attach_input() {
     attach_read_buffer(work_areas.decode_buffer, source);
     return refill_read_buffer();

@@ -72,6 +72,8 @@ public:
     int16_t read_exact(std::span<uint8_t> dst);
     // Moves to `offset` from the start of the file; false when it cannot.
     bool seek(uint32_t offset);
+    // The file's length in bytes (0 when the source cannot tell).
+    uint32_t size();
 
     // ---- Decode phase ----
     // Points the buffered reader at the framework's decode buffer and this

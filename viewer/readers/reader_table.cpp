@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "viewer/readers/gif.h"
+#include "viewer/readers/pcx.h"
+#include "viewer/readers/targa.h"
 #include "viewer/runtime/status.h"
 
 namespace kavo {
@@ -33,11 +35,11 @@ constinit std::array<ReaderDescriptor, READER_COUNT> reader_table = {{
     {"GIF", 0, gif_header, gif_decode, kGifTraits, kGif, 0},
     {"PIC", 1, reader_not_built, reader_not_built, {}, kPic, 4},
     {"CUT", 2, reader_not_built, reader_not_built, {}, kCut, 5},
-    {"PCX", 3, reader_not_built, reader_not_built, {}, kPcx, 2},
+    {"PCX", 3, pcx_header, pcx_decode, {}, kPcx, 2},
     {"SCx", 4, reader_not_built, reader_not_built, {}, kColorix, 3},
     {"LBM", 5, reader_not_built, reader_not_built, {}, kLbm, 6},
     {"MAC", 6, reader_not_built, reader_not_built, {}, kMac, 1},
-    {"TGA", 7, reader_not_built, reader_not_built, kTargaTraits, kTga, 7},
+    {"TGA", 7, targa_header, targa_decode, kTargaTraits, kTga, 7},
     {"IFF", 5, nullptr, nullptr, {}, kIff, 8},
     {"FRA", 0, nullptr, nullptr, {}, kFra, 9},
     {"BIF", 10, reader_not_built, reader_not_built, {}, kBif, 10},

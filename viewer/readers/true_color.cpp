@@ -6,7 +6,6 @@
 #include "viewer/display/surface.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/runtime/image_header.h"
-#include "viewer/runtime/input.h"
 #include "viewer/runtime/pointer.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/runtime/status.h"
@@ -103,10 +102,12 @@ int16_t quantize_picture() {
     return 1;
 }
 
-int16_t show_true_color(RowDecoder decode) {
+namespace {
+
+int16_t display_pass(const RowOutput& out, int16_t buffered, RowDecoder decode) {
     RowSource& rs = row_source;
     if (decode != nullptr) rs.decode = decode;
-    prepare_display(surface.buffered);
+    if (out.prepare != nullptr) out.prepare(buffered);
 
     const bool direct = rs.bytes_per_pixel > 1;
     const ModeEntry* entry = direct ? find_hicolor_entry() : nullptr;
@@ -142,15 +143,21 @@ int16_t show_true_color(RowDecoder decode) {
         const uint16_t length = mapped ? map_through(inverse, row, width)
                                        : convert_row(row, rs.target_kind, rs.source_kind, width,
                                                      rs.rgb_order, static_cast<uint16_t>(screen_mode.order_321));
-        if (y >= 0 && y <= 0xFFFF) {
-            put_line(surface.dest_segment, x, static_cast<uint16_t>(y), surface.buffered, length, rs.translate);
-        }
-        if (const int16_t key = get_input(INPUT_POLL); key != 0) result = key;
+        if (y >= 0 && y <= 0xFFFF && out.put != nullptr) out.put(x, static_cast<uint16_t>(y), length, rs.translate);
+        if (const int16_t key = out.poll != nullptr ? out.poll() : 0; key != 0) result = key;
         if (result == 27) break;
         y += step;
     }
     release_inverse_table();
     return result;
 }
+
+}  // namespace
+
+int16_t show_true_color(DecodeContext& ctx, RowDecoder decode) {
+    return display_pass(ctx.output, ctx.buffered, decode);
+}
+
+int16_t show_true_color(RowDecoder decode) { return display_pass(screen_row_output(), surface.buffered, decode); }
 
 }  // namespace kavo

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "viewer/display/modes.h"
+#include "viewer/readers/decode_context.h"
 #include "viewer/readers/row_source.h"
 
 namespace kavo {
@@ -61,6 +62,10 @@ int16_t quantize_picture();
 // when a read of the file delivered nothing (the rows drawn stay), or
 // SIZE_CONFLICT, before any mode is set, when the rows do not fit the line
 // buffer in the screen's pixel kind.
+// A reader passes its DecodeContext: the display is prepared, rows are put
+// and the keyboard polled through the context's output (the reader kit
+// records them there). Without one they go to the screen.
+int16_t show_true_color(DecodeContext& ctx, RowDecoder decode);
 int16_t show_true_color(RowDecoder decode);
 
 }  // namespace kavo

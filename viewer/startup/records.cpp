@@ -11,6 +11,7 @@
 #include "viewer/readers/buffered_input.h"
 #include "viewer/readers/lzw.h"
 #include "viewer/readers/show_file.h"
+#include "viewer/readers/targa.h"
 #include "viewer/runtime/input.h"
 #include "viewer/runtime/memory.h"
 #include "viewer/runtime/pointer.h"
@@ -57,6 +58,8 @@ void reset_viewer_records() {
     read_buffer = ReadBuffer{};
     lzw = LzwState{};
     targa_expansion_running = 0;
+    targa_rows = TargaRows{};
+    targa_file = TargaFile{};
     redisplay_running = 0;
     // Writers.
     writer = WriterState{};

@@ -9,6 +9,7 @@
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
 #include "viewer/readers/show_file.h"
+#include "viewer/readers/targa.h"
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/input.h"
 #include "viewer/runtime/pointer.h"
@@ -143,9 +144,19 @@ CommandOutcome animate_command(ViewLoop& loop) {
     return {};
 }
 
+// 'E': the picture's file is read again and written out expanded, for a
+// reader that offers it (a run-length Targa file); the screen stays.
+void expand_command(ViewLoop& loop) {
+    if (!image_header.traits.expand_command) return;
+    pointer_off();
+    const int16_t status = expand_targa(loop.file_name.c_str(), loop.stem);
+    if (status < 0) report_error(status, loop.file_name.c_str());
+    loop.result = 0;
+}
+
 // Runs one command. Keys without a command do nothing. The writers of the
-// other formats ('C', 'D', 'P', 'R', 'S', 'T', 'W', 'Z') and the Targa
-// expansion ('E') are not part of this build yet.
+// other formats ('C', 'D', 'P', 'R', 'S', 'T', 'W', 'Z') are not part of
+// this build yet.
 CommandOutcome run_command(ViewLoop& loop, int16_t key) {
     screen_context.prompt_base_row = prompt_base_row(loop.pan);
     for (const GifCommand& command : kGifCommands) {
@@ -171,6 +182,7 @@ CommandOutcome run_command(ViewLoop& loop, int16_t key) {
         case '?': return command_screen();
         case 'F': return overlay_command(loop);
         case 'A': return animate_command(loop);
+        case 'E': expand_command(loop); break;
         case 'B':
             pointer_off();
             grey_palette();

@@ -153,15 +153,28 @@ int16_t ask_output_name(std::span<char> name, std::string_view extension) {
     if (ask_yes_no(row, 0, question).key != 'Y') return WRITE_CANCELLED;
 
     std::size_t shown = question.size();
-    bool ask_new_name = false;
-    if (writer.expand_dialog) {
+    // The expansion offers the source's own name first and never replaces a
+    // file: every name that exists, or that is the source by another
+    // spelling, must be changed.
+    const auto must_differ = [&] {
         const std::string text = std::string(text_of(name)) + " exists. Must be different.";
         show_area_message(static_cast<int16_t>(row + 1), 0, text);
         shown = text.size();
+    };
+    bool ask_new_name = false;
+    if (writer.expand_dialog) {
+        must_differ();
         ask_new_name = true;
     }
     for (;;) {
-        if (!ask_new_name) {
+        if (!ask_new_name && writer.expand_dialog) {
+            const char* chosen = text_of(name).data();
+            if (!ordinary_file_exists(chosen) && !pc::dos::same_file(chosen, settings.file_spec.data())) {
+                return WRITE_SAVED;
+            }
+            restore_all_areas();
+            must_differ();
+        } else if (!ask_new_name) {
             if (!ordinary_file_exists(text_of(name).data())) return WRITE_SAVED;
             restore_all_areas();
             const std::string text = std::string(text_of(name)) + " exists. Change name?  ";
