@@ -128,6 +128,12 @@ void choose_text_colors(std::span<const Rgb> palette) {
         }
     }
     if (!palette.empty() && most_different == 0) ps.contrast_color = 0;
+    // Messages are drawn on entry 0: when the brightest entry looks the same
+    // as entry 0 (a white background, or colours of equal brightness), text
+    // in it would be invisible, so the entry most different from 0 is used.
+    if (!palette.empty() && distance(palette[ps.text_fg], palette[0]) < kCloseEnough) {
+        ps.text_fg = static_cast<uint8_t>(ps.contrast_color);
+    }
 }
 
 // The file's background colour (a GIF screen's) moves to index 0, then text and contrast colours
@@ -293,8 +299,10 @@ uint16_t build_palette(ColorMap& file_palette, uint16_t count, int16_t source) {
         ps.colors_in_use = 2;
     }
     uint16_t limit = settings.color256 ? 256 : 16;
-    if (image_header.traits.palette_limited_to_file) limit = std::min(count, limit);
+    // A later image may add colours up to what the mode holds, also where
+    // the first image's palette held only the file's colours.
     if (!first) return merge_palette(file_palette, count, limit);
+    if (image_header.traits.palette_limited_to_file) limit = std::min(count, limit);
 
     ps.colors_in_use = 0;
     ps.default_palette = 0;
@@ -320,6 +328,10 @@ uint16_t build_palette(ColorMap& file_palette, uint16_t count, int16_t source) {
             ps.colors_in_use = 16;
         }
     }
+
+    // An invented palette is loaded like one read from the file: otherwise
+    // the screen keeps the adapter's colours while a save writes these.
+    if (source == kPaletteNone && image_header.map_count == 0) image_header.map_count = 1;
 
     std::copy_n(ps.screen_palette.begin(), limit, file_palette.begin());
     background_and_text_colors(file_palette);
