@@ -27,6 +27,11 @@ namespace {
 constexpr uint16_t kAdapter8514 = 8514;  // reg_ax value that selects the 8514/A
 constexpr uint16_t kTextMode = 3;
 constexpr uint16_t kBiosMode13 = 0x13;
+constexpr uint16_t kGetMode = 0x0F00;        // INT 10h: AL = the current mode
+constexpr uint16_t kVesaSetMode = 0x4F02;
+constexpr uint16_t kVesaOk = 0x004F;
+constexpr uint16_t kEverexSetMode = 0x0070;  // BL = the mode
+constexpr uint16_t kVideo7SetMode = 0x6F05;  // BL = the mode
 constexpr uint8_t kMaxBankCount = 128;   // largest power of two that bank_count holds
 
 ModeList& list_of(ModeListId id) {
@@ -105,6 +110,25 @@ uint16_t compute_line_limit(const ModeEntry& e, uint8_t bank_count) {
     if (e.width == 1024) return 768;
     if (e.width == 1280) return 1024;
     return static_cast<uint16_t>(std::min<uint32_t>(65536u / e.bytes_per_line, 0xFFFF));
+}
+
+// Whether the mode asked for by a mode-set call is the one the BIOS now
+// reports: a board without the mode leaves the old one in place (VESA says
+// so in AX). Calls of other forms cannot be checked and count as taken.
+bool mode_took(uint16_t ax, uint16_t bx, uint16_t returned_ax) {
+    if (ax == kVesaSetMode) return returned_ax == kVesaOk;
+    uint8_t wanted = 0;
+    if (ax == kEverexSetMode || ax == kVideo7SetMode) {
+        wanted = static_cast<uint8_t>(bx & 0x7F);
+    } else if ((ax >> 8) == 0) {
+        wanted = static_cast<uint8_t>(ax & 0x7F);
+    } else {
+        return true;
+    }
+    pc::Regs q;
+    q.ax = kGetMode;
+    pc::int10(q);
+    return (q.ax & 0x7F) == wanted;
 }
 
 void set_mouse_ranges() {
@@ -191,10 +215,13 @@ void load_mode(const ModeEntry& entry) {
     // A 360-wide mode is taken as an unchained four-plane layout.
     m.bytes_per_line = entry.width == 360 ? entry.bytes_per_line / 4 : entry.bytes_per_line;
 
-    const uint16_t banks = entry.banks ? entry.banks : mode_structures().board_banks;
+    // BIOS mode 13h is one 64 KB window on every board: it has no banks.
+    const uint16_t board_banks = entry.reg_ax == kBiosMode13 ? 1 : mode_structures().board_banks;
+    const uint16_t banks = entry.banks ? entry.banks : board_banks;
     m.bank_count = static_cast<uint8_t>(std::clamp<uint16_t>(banks, 1, kMaxBankCount));
 
     m.line_limit = compute_line_limit(entry, m.bank_count);
+    surface.mode_line_limit = m.line_limit;
     surface.packed16 = entry.colors == 16 && entry.planes == 1;
 
     const PixelFormat format = pixel_format(entry.kind, surface.packed16 != 0);
@@ -231,6 +258,7 @@ int16_t set_video_mode(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     r.cx = cx;
     r.dx = dx;
     pc::int10(r);
+    if (!mode_took(ax, bx, r.ax)) return MODE_NOT_SUPPORTED;
     after_mode_set(ax);
 
     if (ax == kTextMode) {

@@ -103,7 +103,8 @@ void load_mode(const ModeEntry& entry);
 
 // Sets the display mode (closing the 8514/A adapter when it is open): 0, or
 // -8 when AX = 8514 asks for the adapter and its interface is missing or
-// cannot open it.
+// cannot open it, -7 when the board does not have the mode (the BIOS still
+// reports the mode before).
 int16_t set_video_mode(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx);
 
 // The next larger (+1) or smaller (-1) used entry of current_entry's list,

@@ -114,9 +114,9 @@ bool select_destination(uint16_t dest_segment, bool buffered, uint32_t bank) {
         write_segment = static_cast<uint16_t>(dest_segment + bank * kPageParagraphs);
         return true;
     }
+    if (!screen_bank_reachable(bank)) return false;
     if (screen_mode.bank_count != 1 && surface.banking_enabled &&
         (bank != surface.bank_wanted || surface.bank_set != surface.bank_wanted)) {
-        if (bank >= screen_mode.bank_count) return false;
         surface.bank_wanted = static_cast<uint8_t>(bank);
         select_bank();
     }
@@ -156,8 +156,9 @@ bool write_linear(uint16_t dest_segment, bool buffered, uint32_t offset,
     const auto at = static_cast<uint16_t>(offset % kBankSize);
     const std::size_t fits = std::min<std::size_t>(bytes.size(), kBankSize - at);
     store(at, bytes.first(fits), overlay);
-    if (fits < bytes.size()) {
-        advance_bank(buffered);
+    // The rest goes to the next bank; without one it is dropped, never
+    // wrapped to the top of the window.
+    if (fits < bytes.size() && select_destination(dest_segment, buffered, offset / kBankSize + 1)) {
         store(0, bytes.subspan(fits), overlay);
     }
     return true;
@@ -237,7 +238,10 @@ void write_planar(uint32_t offset, uint16_t x, uint16_t count, bool translate) {
         mask = static_cast<uint8_t>(mask >> 1);
         if (mask == 0) {
             mask = 0x80;
-            if (++at == 0) advance_bank(false);
+            if (++at == 0) {
+                if (!screen_bank_reachable(surface.bank_wanted + 1u)) return;
+                advance_bank(false);
+            }
         }
     }
 }
@@ -287,6 +291,12 @@ void copy_screen_run(uint32_t offset, uint32_t length, uint32_t& memory, bool to
 }
 
 }  // namespace
+
+bool screen_bank_reachable(uint32_t bank) {
+    if (bank == 0) return true;
+    const bool banked = screen_mode.bank_count != 1 && surface.banks_needed > 1;
+    return banked && bank < screen_mode.bank_count;
+}
 
 uint16_t window_segment() {
     return (surface.odd_banks_high && (surface.bank_wanted & 1)) ? kOddWindowSegment

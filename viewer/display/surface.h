@@ -71,6 +71,7 @@ struct SurfaceState {
     int16_t buffered = 0;          // writes go to the picture buffer in DOS memory
     uint16_t dest_segment = kWindowSegment;  // window segment or picture buffer
     int16_t adapter_interface = 0; // the 8514/A adapter is in use
+    uint16_t mode_line_limit = 0;  // line_limit of the mode as set, before a picture narrows it
 };
 
 extern ScreenMode screen_mode;
@@ -85,6 +86,10 @@ int16_t put_line(uint16_t dest_segment, uint16_t x, uint16_t y, int16_t buffered
 void select_bank();      // program the adapter for bank_wanted when needed
 void next_bank();        // bank_wanted + 1 (buffered: next 64 KB page)
 uint16_t window_segment();  // 0xA000, or 0xB000 for odd banks with odd_banks_high
+// Whether a 64 KB bank of the screen can be reached: bank 0 always, the
+// others only in a banked mode and below bank_count (a mode without banks
+// would wrap them to the top of the window).
+bool screen_bank_reachable(uint32_t bank);
 
 // 16-colour planar modes only. 0 plain, 1 write mode 2 with the graphics index
 // on the bit mask, 2 graphics index on read map select, 3 sequencer index on

@@ -132,6 +132,9 @@ int16_t set_up_picture(DecodeContext& ctx, int16_t how, int16_t mode_number, boo
 
     ModeEntry* const stepping_from = mode_selection.current_entry;
     ModeEntry* entry = choose_mode(mode_number);
+    // An unused entry of a list (/m7 on a board with six 256-colour modes)
+    // has no mode to set.
+    if (entry->width == 0 && !settings.screen_restored) return MODE_NOT_SUPPORTED;
     mode_selection.current_entry = how < SHOW_LARGER_MODE ? entry : stepping_from;
     if (entry->colors == 16 && entry->planes == 1 && image_header.needs_planar) {
         return MODE_NOT_SUPPORTED;
@@ -261,10 +264,10 @@ void place_margins() {
     if (!settings.top_margin_given) {
         settings.top_margin = centred(settings.top_margin, sh, image_header.height);
     }
-    if (settings.double_size) {
-        settings.left_margin = static_cast<int16_t>(settings.left_margin / 2);
-        if (sixteen) settings.top_margin = static_cast<int16_t>(settings.top_margin / 2);
-    }
+    // put_line doubles the rows of a 16-colour picture (y twice) but never
+    // x: only the top margin is halved, the left one already centres the
+    // doubled width.
+    if (settings.double_size && sixteen) settings.top_margin = static_cast<int16_t>(settings.top_margin / 2);
     if (sixteen) settings.left_margin = static_cast<int16_t>(settings.left_margin - settings.left_margin % 8);
     if (!surface.buffered) {
         image_header.origin_x = static_cast<uint16_t>(settings.left_margin);
@@ -274,17 +277,26 @@ void place_margins() {
     screen_mode.top = settings.top_margin;
 }
 
+// The read buffer is sized against the free memory (the largest free
+// block, as the menu shows it) and held as DOS paragraphs, not against the
+// small near heap.
 int16_t take_decode_buffer() {
-    const std::size_t available = near_heap_free();
+    if (!work_areas.decode_buffer.empty()) return 0;
+    const std::size_t available = std::size_t{largest_free_block()} * 16;
     if (available <= 5000) return NO_MEMORY;
-    if (!reserve_near(work_areas.decode_buffer, std::min<std::size_t>(available - 5000, kReadBufferMax))) {
-        return NO_MEMORY;
-    }
+    const std::size_t size = std::min<std::size_t>(available - 5000, kReadBufferMax);
+    const uint16_t segment = alloc_paragraphs(static_cast<uint16_t>((size + 15) / 16));
+    if (segment == 0) return NO_MEMORY;
+    work_areas.decode_buffer_segment = segment;
+    work_areas.decode_buffer.assign(size, 0);
     return 0;
 }
 
 void release_resources(uint16_t flags) {
-    if (flags & RELEASE_DECODE_BUFFER) release_near(work_areas.decode_buffer);
+    if (flags & RELEASE_DECODE_BUFFER) {
+        free_block(work_areas.decode_buffer_segment);
+        work_areas.decode_buffer.clear();
+    }
     if (flags & RELEASE_LZW_WORK) release_near(work_areas.lzw_work);
     if (flags & RELEASE_COMMENT) release_near(work_areas.comment_buffer);
     if (flags & RELEASE_FAR_BLOCK) free_block(work_areas.far_block_segment);

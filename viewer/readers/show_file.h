@@ -33,10 +33,12 @@ extern int16_t redisplay_running;
 extern int16_t targa_expansion_running;
 
 // Work areas taken per picture. An empty vector or a zero segment is "none".
-// The vectors' sizes are reserved from the program's near heap
-// (reserve_near) while they are held; release_resources gives them back.
+// The sizes of the LZW and comment areas are reserved from the program's
+// near heap (reserve_near) while they are held, the read buffer's as DOS
+// paragraphs; release_resources gives them back.
 struct WorkAreas {
     std::vector<uint8_t> decode_buffer;     // read buffer, min(free - 5000, 32767) bytes
+    uint16_t decode_buffer_segment = 0;     // the paragraphs that stand for it
     std::vector<uint8_t> lzw_work;          // 16500 bytes for GIF and LZW TIFF
     std::vector<uint8_t> comment_buffer;    // the GIF reader's comment text
     uint16_t far_block_segment = 0;         // a far work block (DOS paragraphs)

@@ -128,9 +128,14 @@ void draw_text(int16_t row, int16_t col, uint8_t colour, std::string_view text) 
     build_string(std::span<char>(line.data(), static_cast<std::size_t>(length) + 1),
                  {text.substr(0, static_cast<std::size_t>(length))});
     const PointerHidden hidden;
+    // Messages are no picture rows: they reach every row of the mode, also
+    // below the rows a picture narrowed line_limit to.
+    const uint16_t picture_limit = screen_mode.line_limit;
+    screen_mode.line_limit = std::max(picture_limit, surface.mode_line_limit);
     render_text_line(line.data(), 1, 1, static_cast<int16_t>(8 * col),
                      static_cast<int16_t>(row * current_font.char_height),
                      static_cast<int16_t>(8 * length), 8, colour, 0, 0);
+    screen_mode.line_limit = picture_limit;
 }
 
 void menu_message(std::string_view text) {

@@ -29,8 +29,10 @@ static_assert(kStemSize == kOutputNameSize, "the stem is handed to the writers a
 
 namespace {
 
-// release_resources after every command: everything but the far work block.
-constexpr uint16_t kReleaseAfterCommand = 0xEF;
+// release_resources after every command: everything but the far work block
+// and the comment text, which the menu offers when the picture is left (by
+// Enter or by Escape alike).
+constexpr uint16_t kReleaseAfterCommand = RELEASE_ALL_BUT_FAR_BLOCK & ~RELEASE_COMMENT;
 
 // The GIF family of save commands.
 struct GifCommand {

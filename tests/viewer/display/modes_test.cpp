@@ -133,7 +133,7 @@ struct LoadCase {
 TEST_F(Modes, LineLimitOfTheBuiltInModes) {
     const LoadCase cases[] = {
         {"640x480x256, 16 banks: 16 x 65536 / 640", 1, 3, 1638},
-        {"320x200x256", 1, 0, 3276},
+        {"320x200x256, BIOS mode 13h: one window, 65536 / 320", 1, 0, 204},
         {"640x350x16: 65536 / 80", 0, 0, 819},
         {"800x600x16: 65536 / 100", 0, 2, 655},
         {"1024x768x16", 0, 3, 768},

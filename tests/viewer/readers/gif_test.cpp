@@ -297,22 +297,25 @@ TEST_F(GifReader, SecondImageWithLocalMapTransparencyAndDisposal) {
 }
 
 TEST_F(GifReader, DisposalThreeWithoutMemoryFillsWithTheBackground) {
-    Scene s;
+    // The read buffer leaves 5000 bytes of the free memory; a block of
+    // 100 x 60 pixels needs more than that to be saved.
+    constexpr uint16_t kW = 128, kH = 64, kX = 4, kY = 2, kW2 = 100, kH2 = 60;
+    const std::vector<Rgb> palette = test::distinct_palette(4);
     uint16_t segment = 0, largest = 0;
     pc::dos::allocate(0xFFFF, segment, largest);
-    ASSERT_EQ(pc::dos::allocate(largest, segment, largest), 0);
+    ASSERT_EQ(pc::dos::allocate(static_cast<uint16_t>(largest - 625), segment, largest), 0);  // 10000 bytes left
     GifBuilder g;
-    g.header("89a", Scene::kW, Scene::kH, s.palette, 1)
-        .image(0, 0, Scene::kW, Scene::kH, s.back, 2)
+    g.header("89a", kW, kH, palette, 1)
+        .image(0, 0, kW, kH, random_indices(size_t{kW} * kH, 4, 11), 2)
         .graphic_control(3 << 2, 0, 0)
-        .image(Scene::kX, Scene::kY, Scene::kW2, Scene::kH2, s.front, 2)
+        .image(kX, kY, kW2, kH2, random_indices(size_t{kW2} * kH2, 4, 12), 2)
         .trailer();
     ASSERT_EQ(show("LOW.GIF", g.bytes), 0);
     EXPECT_EQ(work_areas.saved_area_segment, 0);  // nothing could be saved
-    const auto shown = picture(Scene::kW, Scene::kH);
-    const uint32_t bg = as_displayed({s.palette[1].red, s.palette[1].green, s.palette[1].blue})[0];
-    EXPECT_EQ(shown[Scene::kY * Scene::kW + Scene::kX], bg);
-    EXPECT_EQ(shown[(Scene::kY + Scene::kH2 - 1) * Scene::kW + Scene::kX + Scene::kW2 - 1], bg);
+    const auto shown = picture(kW, kH);
+    const uint32_t bg = as_displayed({palette[1].red, palette[1].green, palette[1].blue})[0];
+    EXPECT_EQ(shown[kY * kW + kX], bg);
+    EXPECT_EQ(shown[(kY + kH2 - 1) * kW + kX + kW2 - 1], bg);
     pc::dos::release(segment);
 }
 

@@ -162,8 +162,8 @@ TEST_F(ShortPicture, PanningAShortPictureDoesNothing) {
 
 TEST_F(ShortPicture, TwoDoublesTheWidthAndOneTakesItBack) {
     // In 320 x 200 on the GIF's red background: lime from x 128, 32 pixels
-    // wide; at twice the size 64 pixels wide, from half the doubled
-    // picture's centring margin.
+    // wide; at twice the size 64 pixels wide, the doubled 128-pixel picture
+    // centred from x 96.
     const int y = 100;
     EXPECT_EQ(pixel(frame(), 127, y), kRed);
     EXPECT_EQ(pixel(frame(), 128, y), kLime);
@@ -175,10 +175,10 @@ TEST_F(ShortPicture, TwoDoublesTheWidthAndOneTakesItBack) {
     snap_then_key(doubled, '1');
     key('\r');
     EXPECT_EQ(view(), 0);  // the redisplay's result
-    EXPECT_EQ(pixel(doubled, 47, y), kRed);
-    EXPECT_EQ(pixel(doubled, 48, y), kLime);
-    EXPECT_EQ(pixel(doubled, 111, y), kLime);
-    EXPECT_EQ(pixel(doubled, 112, y), kRed);
+    EXPECT_EQ(pixel(doubled, 95, y), kRed);
+    EXPECT_EQ(pixel(doubled, 96, y), kLime);
+    EXPECT_EQ(pixel(doubled, 159, y), kLime);
+    EXPECT_EQ(pixel(doubled, 160, y), kRed);
     EXPECT_EQ(frame().rgb, normal.rgb);
     EXPECT_EQ(settings.double_size, 0);
 }
