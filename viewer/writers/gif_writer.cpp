@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <utility>
 
 #include "pc/services/console.h"
@@ -237,7 +238,6 @@ struct GifShape {
     uint16_t bits = 0;       // b: 2^b >= n
     uint16_t width = 0;      // of the file
     uint16_t height = 0;
-    uint8_t mask = 0;
 };
 
 GifShape gif_shape(int16_t orientation) {
@@ -249,51 +249,46 @@ GifShape gif_shape(int16_t orientation) {
     s.colors = std::max<uint16_t>(n, 2);
     s.bits = 1;
     while ((1u << s.bits) < s.colors) ++s.bits;
-    s.mask = static_cast<uint8_t>((1u << s.bits) - 1);
-    const uint16_t w = screen_mode.visible_width;
-    const uint16_t h = screen_mode.visible_height;
+    const auto [w, h] = saved_area();
     s.width = rotated(orientation) ? h : w;
     s.height = rotated(orientation) ? w : h;
     return s;
 }
 
+// The colours of the file: the screen index each file index stands for,
+// and the palette that is loaded. A file decodes to exactly the screen.
+struct GifColors {
+    std::array<uint8_t, 256> file_index{};  // screen index -> file index
+    ColorMap palette{};
+    uint16_t bits = 1;
+    uint8_t mask = 1;
+};
+
 // Header, global colour table, image descriptor and code size, straight to
 // the file. 0, or -4 when they cannot all be written.
-int16_t write_gif_header(const GifShape& s, int16_t interlaced) {
+int16_t write_gif_header(const GifShape& s, const GifColors& colors, int16_t interlaced) {
     std::array<uint8_t, 13> header{'G', 'I', 'F', '8', '7', 'a'};
     put16(header, 6, s.width);
     put16(header, 8, s.height);
     // Every file carries its colour table, also with two colours: without
     // one, standard decoders refuse the file or show it all black.
-    header[10] = static_cast<uint8_t>(0x90 + (s.bits - 1));
+    header[10] = static_cast<uint8_t>(0x90 + (colors.bits - 1));
     if (write_output(header) < 0) return WRITE_CANT_OPEN;
 
-    ColorMap palette = palette_state.current_palette;
-    if (!settings.color256 && palette_state.register_palette) {
-        ega_palette_to_rgb(std::span<Rgb, 16>(palette.data(), 16));
-    }
-    if (s.colors == 2) {
-        // A two-colour picture's pixels are cut to one bit: its colours are
-        // those of the screen indices its two colours were shown with.
-        const Rgb first = palette[surface.translate_table[0]];
-        const Rgb second = palette[surface.translate_table[1]];
-        palette[0] = first;
-        palette[1] = second;
-    }
     std::array<uint8_t, 3 * 256> table{};
-    const std::size_t entries = std::size_t{1} << s.bits;
+    const std::size_t entries = std::size_t{1} << colors.bits;
     for (std::size_t i = 0; i < entries; ++i) {
-        table[3 * i] = palette[i].red;
-        table[3 * i + 1] = palette[i].green;
-        table[3 * i + 2] = palette[i].blue;
+        table[3 * i] = colors.palette[i].red;
+        table[3 * i + 1] = colors.palette[i].green;
+        table[3 * i + 2] = colors.palette[i].blue;
     }
     if (write_output(std::span<const uint8_t>(table).first(3 * entries)) < 0) return WRITE_CANT_OPEN;
 
     std::array<uint8_t, 11> descriptor{','};
     put16(descriptor, 5, s.width);
     put16(descriptor, 7, s.height);
-    descriptor[9] = static_cast<uint8_t>((s.bits - 1) | (interlaced ? 0x40 : 0));
-    descriptor[10] = static_cast<uint8_t>(s.bits == 1 ? 2 : s.bits);
+    descriptor[9] = static_cast<uint8_t>((colors.bits - 1) | (interlaced ? 0x40 : 0));
+    descriptor[10] = static_cast<uint8_t>(colors.bits == 1 ? 2 : colors.bits);
     if (write_output(descriptor) < 0) return WRITE_CANT_OPEN;
     return 0;
 }
@@ -328,14 +323,64 @@ void read_output_row(uint16_t r, const GifShape& s, int16_t orientation, std::sp
     if (orientation == GIF_CLOCKWISE || orientation == GIF_MIRROR) std::reverse(row.begin(), row.end());
 }
 
+// Which screen indices the saved area holds.
+std::array<bool, 256> indices_on_screen(const GifShape& s, int16_t orientation) {
+    std::array<bool, 256> used{};
+    const auto row = std::span<uint8_t>(surface.line_buffer).first(std::min<std::size_t>(s.width, kLineBufferSize));
+    for (uint16_t r = 0; r < s.height; ++r) {
+        read_output_row(r, s, orientation, row);
+        for (const uint8_t p : row) used[p] = true;
+    }
+    return used;
+}
+
+// A two-colour picture keeps its one-bit file when the screen holds only
+// the two indices its colours were shown with; otherwise the file takes
+// the loaded palette as it is, deep enough for every index on the screen
+// (an overlay may have added indices beyond the picture's colour count).
+GifColors gif_colors(const GifShape& s, int16_t orientation) {
+    GifColors c;
+    ColorMap loaded = palette_state.current_palette;
+    if (!settings.color256 && palette_state.register_palette) {
+        ega_palette_to_rgb(std::span<Rgb, 16>(loaded.data(), 16));
+    }
+    const std::array<bool, 256> used = indices_on_screen(s, orientation);
+    const uint8_t first = surface.translate_table[0];
+    const uint8_t second = surface.translate_table[1];
+    bool two_indices = s.colors == 2 && first != second;
+    for (std::size_t i = 0; i < used.size() && two_indices; ++i) {
+        if (used[i] && i != first && i != second) two_indices = false;
+    }
+    if (two_indices) {
+        c.file_index[first] = 0;
+        c.file_index[second] = 1;
+        c.palette[0] = loaded[first];
+        c.palette[1] = loaded[second];
+        c.bits = 1;
+    } else {
+        std::iota(c.file_index.begin(), c.file_index.end(), uint8_t{0});
+        c.palette = loaded;
+        std::size_t highest = 0;
+        for (std::size_t i = 0; i < used.size(); ++i) {
+            if (used[i]) highest = i;
+        }
+        c.bits = std::max<uint16_t>(s.bits, 1);
+        while ((std::size_t{1} << c.bits) <= highest) ++c.bits;
+    }
+    c.mask = static_cast<uint8_t>((1u << c.bits) - 1);
+    return c;
+}
+
 int16_t write_gif_file(int16_t interlaced, int16_t orientation, GifDictionary& dictionary) {
     const GifShape s = gif_shape(orientation);
-    if (const int16_t r = write_gif_header(s, interlaced); r < 0) return r;
-    gif_encode_begin(dictionary, s.bits == 1 ? 2 : s.bits, writer.buffer, file_sink);
+    const GifColors colors = gif_colors(s, orientation);
+    if (const int16_t r = write_gif_header(s, colors, interlaced); r < 0) return r;
+    gif_encode_begin(dictionary, colors.bits == 1 ? 2 : colors.bits, writer.buffer, file_sink);
     const auto row = std::span<uint8_t>(surface.line_buffer).first(std::min<std::size_t>(s.width, kLineBufferSize));
     for (uint16_t i = 0; i < s.height && gif_encoder.status == 0; ++i) {
         read_output_row(gif_output_row(i, s.height, interlaced != 0), s, orientation, row);
-        gif_encode_pixels(row, s.mask);
+        for (uint8_t& p : row) p = colors.file_index[p];
+        gif_encode_pixels(row, colors.mask);
     }
     if (gif_encoder.status < 0) return gif_encoder.status;
     return gif_encode_end();

@@ -27,9 +27,9 @@ uint32_t row_offset(uint32_t y) { return y * screen_mode.bytes_per_line; }
 // put_line does for writing, and gives the segment to read it through.
 // False when the bank lies beyond the board's memory.
 bool reach(uint32_t offset, uint16_t& segment) {
+    const uint32_t bank = offset / kBankSize;
+    if (!screen_bank_reachable(bank)) return false;
     if (screen_mode.bank_count > 1 && surface.banking_enabled) {
-        const uint32_t bank = offset / kBankSize;
-        if (bank >= screen_mode.bank_count) return false;
         surface.bank_wanted = static_cast<uint8_t>(bank);
         select_bank();
     }
@@ -200,13 +200,23 @@ void ega_palette_to_rgb(std::span<Rgb, 16> destination) {
     }
 }
 
+SavedArea saved_area() {
+    auto fit = [](uint16_t visible, uint16_t screen, int16_t margin) {
+        const int room = static_cast<int>(screen) - std::max<int>(margin, 0);
+        return static_cast<uint16_t>(std::clamp<int>(std::min<int>(visible, room), 1, 0xFFFF));
+    };
+    return {fit(screen_mode.visible_width, screen_mode.screen_width, settings.left_margin),
+            fit(screen_mode.visible_height, screen_mode.screen_height, settings.top_margin)};
+}
+
 void open_screen_rows() {
     RowSource& rs = row_source;
     rs = RowSource{};
-    const uint16_t w = screen_mode.visible_width;
+    const SavedArea area = saved_area();
+    const uint16_t w = area.width;
     rs.kind = ROW_SOURCE_SCREEN;
-    rs.rows_left = screen_mode.visible_height;
-    rs.height = screen_mode.visible_height;
+    rs.rows_left = area.height;
+    rs.height = area.height;
     rs.screen_row = static_cast<uint16_t>(settings.top_margin);
     rs.screen_top = static_cast<uint16_t>(settings.top_margin);
     rs.screen_x = static_cast<uint16_t>(settings.left_margin);

@@ -50,6 +50,15 @@ void pack_pixels(std::span<uint8_t> buffer, int16_t pixels_per_byte, uint16_t by
 // each component 0, 85, 170 or 255.
 void ega_palette_to_rgb(std::span<Rgb, 16> destination);
 
+// The part of the picture on the screen that a save writes: the visible
+// width and height, cut where the margins push the picture past the right
+// or bottom edge of the screen (at least one pixel each way).
+struct SavedArea {
+    uint16_t width = 1;
+    uint16_t height = 1;
+};
+SavedArea saved_area();
+
 // Describes the picture on the screen in row_source (kind 14).
 void open_screen_rows();
 

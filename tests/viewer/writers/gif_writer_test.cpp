@@ -95,11 +95,9 @@ TEST_P(GifRoundTrip, PeerDecodersReadTheScreenBack) {
     const Picture p = draw(t.width, t.height, t.left, t.top, pattern);
     const auto gif = save(t.interlaced, t.orientation);
     ASSERT_TRUE(std::filesystem::exists(gif));
-    Expected e = oriented(p, t.orientation);
-    uint8_t mask = 1;
-    while (mask + 1u < t.colors) mask = static_cast<uint8_t>(mask * 2 + 1);
-    for (auto& v : e.pixels) v &= mask;
-    expect_peers_read(gif, e);
+    // The file holds every index on the screen, also those beyond the
+    // picture's colour count: it decodes to exactly the screen.
+    expect_peers_read(gif, oriented(p, t.orientation));
 }
 
 constexpr auto L256 = Layout::Linear256;
@@ -150,6 +148,7 @@ TEST_F(GifWriterTest, PictureThatFillsTheCodeTableReadsBack) {
 struct HeaderCase {
     Layout layout;
     uint16_t colors;
+    uint8_t highest;  // the largest index on the screen
     int16_t interlaced;
     uint8_t screen_flags;
     size_t table_bytes;
@@ -159,17 +158,21 @@ struct HeaderCase {
 
 TEST_F(GifWriterTest, HeaderFieldsFollowTheColourCount) {
     const HeaderCase cases[] = {
-        {L256, 256, 0, 0x97, 768, 0x07, 8}, {L256, 256, 1, 0x97, 768, 0x47, 8},
-        {P16, 16, 0, 0x93, 48, 0x03, 4},    {P16, 2, 0, 0x90, 6, 0x00, 2},
-        {L256, 236, 0, 0x97, 768, 0x07, 8}, {P16, 5, 0, 0x92, 24, 0x02, 3},
-        {L256, 1, 0, 0x90, 6, 0x00, 2},     {L256, 0, 0, 0x97, 768, 0x07, 8},
-        {P16, 0, 0, 0x93, 48, 0x03, 4},
+        {L256, 256, 255, 0, 0x97, 768, 0x07, 8}, {L256, 256, 255, 1, 0x97, 768, 0x47, 8},
+        {P16, 16, 15, 0, 0x93, 48, 0x03, 4},     {P16, 2, 1, 0, 0x90, 6, 0x00, 2},
+        {L256, 236, 235, 0, 0x97, 768, 0x07, 8}, {P16, 5, 4, 0, 0x92, 24, 0x02, 3},
+        {L256, 1, 0, 0, 0x90, 6, 0x00, 2},       {L256, 0, 255, 0, 0x97, 768, 0x07, 8},
+        {P16, 0, 15, 0, 0x93, 48, 0x03, 4},
+        // Indices beyond the colour count (an overlay's) deepen the file.
+        {L256, 16, 255, 0, 0x97, 768, 0x07, 8},  {P16, 2, 15, 0, 0x93, 48, 0x03, 4},
+        {L256, 5, 9, 0, 0x93, 48, 0x03, 4},
     };
     for (const HeaderCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.colors << " colours, interlaced " << c.interlaced);
+        SCOPED_TRACE(testing::Message() << c.colors << " colours up to index " << int(c.highest) << ", interlaced "
+                                        << c.interlaced);
         screen(c.layout);
         palette(c.colors);
-        draw(21, 13, 0, 0, pattern);
+        draw(21, 13, 0, 0, [&](int x, int y) { return static_cast<uint8_t>(pattern(x, y) % (c.highest + 1)); });
         const auto bytes = read_bytes(save(c.interlaced, GIF_NORMAL));
         ASSERT_GT(bytes.size(), 13 + c.table_bytes + 11);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF87a");
