@@ -307,6 +307,14 @@ Outcome save_slide_file() {
     if (!ask("Slidefile name? ", answer, 13) || answer[0] == '\0') return kStay;
     std::string name = answer.data();
     if (name.find('.') == std::string::npos) name += ".SLD";
+    uint8_t attributes = 0;
+    if (pc::dos::get_attributes(name.c_str(), attributes) == pc::dos::kOk) {
+        // Something has the name already: only 'Y' replaces it.
+        menu_message(name + " exists. Overwrite? ");
+        const int16_t key = read_command();
+        blank_message(kTextColumns);
+        if (key != 'Y' && key != 'y') return kStay;
+    }
     const int16_t status = write_slide_file(name);
     if (status == FILE_ERROR) return leave(FILE_ERROR);
     put_text(kMessageRow, 0, message_attribute(),
@@ -517,7 +525,8 @@ Outcome run_command(int16_t key) {
     case KEY_SPACE:
         if (m.count > 0) {
             toggle_tag(m.cursor);
-            move_cursor(1, 0);
+            // Only a keyboard Space moves on; a click on the label does not.
+            if (!input_state.last_was_click) move_cursor(1, 0);
         }
         return kStay;
     case ext(SCAN_UP): move_cursor(-1, 0); return kStay;

@@ -13,6 +13,8 @@
 #include <span>
 #include <string_view>
 
+#include "viewer/runtime/settings.h"
+
 namespace kavo {
 
 constexpr int16_t kMaxFiles = 2000;
@@ -20,7 +22,7 @@ constexpr int16_t kPageRows = 20;
 constexpr int16_t kPageEntries = 80;      // four columns of twenty
 constexpr int16_t kColumnWidth = 20;
 constexpr int16_t kFirstListRow = 2;
-constexpr std::size_t kMenuSpecSize = 50;
+constexpr std::size_t kMenuSpecSize = kFileSpecSize;
 
 // One list entry, 19 bytes of text: the name padded with blanks to 13
 // bytes, the size in thousands of bytes right-aligned so that its last

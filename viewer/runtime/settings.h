@@ -6,6 +6,10 @@
 
 namespace kavo {
 
+// Room for the longest spec a lookup makes of a 48-character argument:
+// "C:" + 48 + "\" + "*.*" and the terminating zero.
+constexpr std::size_t kFileSpecSize = 55;
+
 struct ViewSettings {
     int16_t auto_resolution = 0;       // /A, menu F7: smallest mode that holds the picture
     int16_t locked_resolution = 0;     // /M, menu F7: always use the locked mode index
@@ -37,12 +41,13 @@ struct ViewSettings {
     int16_t slide_show = 0;            // a slide show is running
     int16_t vga_present = 0;           // a VGA was found (or assumed)
 
-    // Filespecs, NUL-terminated text.
-    std::array<char, 50> file_spec{'*', '.', '*'};     // directory part + name part
+    // Filespecs, NUL-terminated text. A spec may be typed with 48
+    // characters; looking it up can make it "C:" + spec + "\*.*".
+    std::array<char, kFileSpecSize> file_spec{'*', '.', '*'};  // directory part + name part
     std::array<char, 50> file_pattern{'*', '.', '*'};  // name part only
     std::array<char, 80> dir_part{};                   // directory as typed, ends in "\" or ":"
     std::array<char, 80> work_dir{};                   // drive + directory, ends in "\"
-    std::array<char, 50> search_spec{'*', '.', '*'};   // used to look the argument up
+    std::array<char, kFileSpecSize> search_spec{'*', '.', '*'};  // used to look the argument up
     std::array<char, 50> program_dir{};                // directory of the program itself
 };
 

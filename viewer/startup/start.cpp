@@ -43,7 +43,7 @@ int16_t single_file() {
     std::string spec(text_of(std::span<const char>(settings.file_spec)));
     if (!has_extension(spec)) {
         spec += ".GIF";
-        if (spec.size() > MAX_FILE_SPEC) {
+        if (spec.size() >= settings.file_spec.size()) {
             console_line("Filespec too long");
             exit_program(EXIT_FAILED);
         }

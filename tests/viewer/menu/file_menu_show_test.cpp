@@ -110,6 +110,20 @@ TEST_F(FileMenuTest, CommentPagesAfterAPictureWithAComment) {
     EXPECT_TRUE(work_areas.comment_buffer.empty());
 }
 
+// The comment is offered however the picture was left.
+TEST_F(FileMenuTest, CommentsAreOfferedAfterEnterAndAfterEscape) {
+    write_file("NOTE.GIF", small_gif("hello"));
+    std::vector<std::string> questions;
+    for (const uint8_t leave : {kEnter, kEsc}) {
+        key(kEnter);  // shows NOTE.GIF
+        key(leave);   // leaves the viewing loop
+        at_wait([&] { questions.push_back(row_text(22, 0, 21)); }, 'n');
+    }
+    key(kEsc);
+    EXPECT_EQ(run_menu(), 0);
+    EXPECT_EQ(questions, std::vector<std::string>(2, "Want to see comments?"));
+}
+
 TEST_F(FileMenuTest, CommentQuestionTakesAnyOtherKeyAsACommand) {
     write_file("NOTE.GIF", small_gif("hello"));
     write_file("ZOO.GIF", small_gif());

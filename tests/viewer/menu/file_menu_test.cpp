@@ -343,7 +343,7 @@ TEST_F(FileMenuTest, AltSWritesTheSlideFileOfTheTaggedFiles) {
     write_file("SHOW.SLD", "old contents");
     std::string message;
     keys({{'C', 0}, {' ', 0}, {'A', 0}, {' ', 0}});
-    keys({{0, SCAN_ALT_S}, {'s', 0}, {'h', 0}, {'o', 0}, {'w', 0}, {kEnter, 0}});
+    keys({{0, SCAN_ALT_S}, {'s', 0}, {'h', 0}, {'o', 0}, {'w', 0}, {kEnter, 0}, {'y', 0}});
     at_wait([&] { message = row_text(22, 0, 30); }, kEsc);
     EXPECT_EQ(run_menu(), 0);
     EXPECT_EQ(message, "File saved as show.SLD        ");
@@ -352,6 +352,53 @@ TEST_F(FileMenuTest, AltSWritesTheSlideFileOfTheTaggedFiles) {
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(root_)) files += e.is_regular_file();
     EXPECT_EQ(files, 4);
+}
+
+// A name that exists is replaced only when the user says 'Y'.
+TEST_F(FileMenuTest, AltSAsksBeforeReplacingAFile) {
+    write_file("A.GIF", "");
+    write_file("BIRD.GIF", "GIF87a picture");
+    struct Case {
+        uint8_t answer;
+        bool replaced;
+    };
+    const Case cases[] = {{'n', false}, {kEsc, false}, {'x', false}, {'y', true}};
+    std::vector<std::string> questions, contents;
+    key(' ');
+    for (const Case& c : cases) {
+        keys({{0, SCAN_ALT_S}, {'b', 0}, {'i', 0}, {'r', 0}, {'d', 0}, {'.', 0}, {'g', 0}, {'i', 0}, {'f', 0}});
+        at_wait([&] { questions.push_back(row_text(22, 0, 28)); }, kEnter);
+        at_wait([&] { questions.back() += "|" + row_text(22, 0, 28); }, c.answer);
+        at_wait([&] { contents.push_back(read_host_file("BIRD.GIF")); }, 0, SCAN_DOWN);
+    }
+    key(kEsc);
+    EXPECT_EQ(run_menu(), 0);
+    ASSERT_EQ(contents.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(questions[i], "Slidefile name? bird.gif    |bird.gif exists. Overwrite? ") << i;
+        EXPECT_EQ(contents[i] == "GIF87a picture", !cases[i].replaced) << i << ": " << contents[i];
+    }
+    EXPECT_EQ(read_host_file("BIRD.GIF"), "d 5\np C:\\\nA.GIF\n");
+}
+
+// Space on the keyboard tags and moves on; a click on its label only tags.
+TEST_F(FileMenuTest, TheSpaceLabelClickDoesNotMoveTheCursor) {
+    for (const char* name : {"A.GIF", "B.GIF", "C.GIF"}) write_file(name, "");
+    struct Seen {
+        int16_t cursor;
+        int16_t tags;
+    };
+    std::vector<Seen> seen;
+    auto look = [&] { seen.push_back({menu_state.cursor, menu_state.tag_count}); };
+    click(2, 23, 1);  // "SPACE" of "SPACE=Tag/UnTag"
+    at_wait(look, ' ');
+    at_wait(look, kEsc);
+    EXPECT_EQ(run_menu(), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].cursor, 0);  // the click tagged A and stayed
+    EXPECT_EQ(seen[0].tags, 1);
+    EXPECT_EQ(seen[1].cursor, 1);  // the key untagged A and moved on
+    EXPECT_EQ(seen[1].tags, 0);
 }
 
 TEST_F(FileMenuTest, AltSThatCannotCreateSaysSo) {
@@ -457,7 +504,7 @@ TEST_F(FileMenuTest, TagsFollowTheirFilesWhenTheListIsReadAgain) {
 TEST_F(FileMenuTest, ShortSlideFileWriteLeavesTheMenuAndKeepsTheOldFile) {
     write_file("A.GIF", "");
     write_file("SHOW.SLD", "old");
-    keys({{' ', 0}, {0, SCAN_ALT_S}, {'S', 0}, {'H', 0}, {'O', 0}, {'W', 0}, {kEnter, 0}});
+    keys({{' ', 0}, {0, SCAN_ALT_S}, {'S', 0}, {'H', 0}, {'O', 0}, {'W', 0}, {kEnter, 0}, {'Y', 0}});
     // The file size limit makes the disk take only 8 bytes.
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit kept{};

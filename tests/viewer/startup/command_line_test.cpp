@@ -102,23 +102,36 @@ TEST_F(CommandLineTest, HiddenFilesAreFound) {
     EXPECT_EQ(text(settings.file_spec), "SECRET~1.GIF");
 }
 
-TEST_F(CommandLineTest, FilespecOf49CharactersEndsTheProgram) {
+TEST_F(CommandLineTest, FilespecsUpTo48CharactersAreTaken) {
     const std::string dir = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\";  // 39 characters
+    const std::string driveless = dir.substr(2);                               // 37
     write_file("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/ABCDE.GIF", "GIF87a");
-    std::string printed;
-    EXPECT_EQ(parse_to_end({dir + "ABCDEF.GIF"}, printed), 255);
-    EXPECT_EQ(printed, "Filespec too long\n");
-
-    reset_records();
-    EXPECT_EQ(parse({dir + "ABCDE.GIF"}), ENTRY_SINGLE_FILE);  // 48: accepted
-    EXPECT_EQ(text(settings.file_spec), dir + "ABCDE.GIF");
-
-    // 48 characters without an extension: the name looked up (with ".GIF")
-    // would not fit its buffer.
-    reset_records();
-    EXPECT_EQ(parse_to_end({dir + "ABCDEFGHI"}, printed), 255);
-    reset_records();
-    EXPECT_EQ(parse_to_end({"/@" + dir + "ABCDEF.SLD"}, printed), 255);
+    write_file("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/ABCDEFG.GIF", "GIF87a");
+    struct Case {
+        std::string arg;
+        int16_t entry;          // or -1: the program ends with "Filespec too long"
+        std::string file_spec;  // after the lookup
+    };
+    const Case cases[] = {
+        {dir + "ABCDEF.GIF", -1, ""},                        // 49
+        {"/@" + dir + "ABCDEF.SLD", -1, ""},                 // 49 after /@
+        {dir + "ABCDE.GIF", ENTRY_SINGLE_FILE, dir + "ABCDE.GIF"},  // 48
+        // 46 without an extension: ".GIF" is added for the lookup.
+        {dir + "ABCDEFG", ENTRY_SINGLE_FILE, dir + "ABCDEFG.GIF"},
+        // 48 naming nothing: a subdirectory to list, with the drive added.
+        {driveless + "ABCDEFGHIJK", ENTRY_MENU, dir + "ABCDEFGHIJK\\*.*"},
+    };
+    for (const Case& c : cases) {
+        reset_records();
+        if (c.entry < 0) {
+            std::string printed;
+            EXPECT_EQ(parse_to_end({c.arg}, printed), 255) << c.arg;
+            EXPECT_EQ(printed, "Filespec too long\n") << c.arg;
+            continue;
+        }
+        EXPECT_EQ(parse({c.arg}), c.entry) << c.arg;
+        EXPECT_EQ(text(settings.file_spec), c.file_spec) << c.arg;
+    }
 }
 
 TEST_F(CommandLineTest, LockedModeNumbers) {
