@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <numeric>
-#include <set>
+#include <unordered_set>
 #include <span>
 
 namespace pc::dos {
@@ -123,29 +123,48 @@ std::string short_name_of(std::string_view host) {
     return out;
 }
 
-std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names) {
+std::vector<std::string> AliasTable::assign(const std::vector<std::string>& host_names) {
     std::vector<size_t> order(host_names.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
 
+    // Entries named before keep their names; the names of entries gone are free.
     std::vector<std::string> names(host_names.size());
-    std::set<std::string> taken;
+    std::unordered_map<std::string, std::string> kept;
+    std::unordered_set<std::string> taken;
     for (size_t i : order) {
+        auto it = given_.find(host_names[i]);
+        if (it == given_.end() || !taken.insert(it->second).second) continue;
+        names[i] = it->second;
+        kept.emplace(host_names[i], it->second);
+    }
+    given_ = std::move(kept);
+
+    for (size_t i : order) {
+        if (!names[i].empty()) continue;
         std::string dos = short_name_of(host_names[i]);
         if (!dos.empty() && taken.insert(dos).second) names[i] = dos;
     }
     for (size_t i : order) {
-        if (!names[i].empty()) continue;
-        AliasParts parts = alias_parts(host_names[i]);
-        for (unsigned n = 1;; ++n) {
-            std::string alias = make_alias(parts, n);
-            if (taken.insert(alias).second) {
-                names[i] = alias;
-                break;
+        if (names[i].empty()) {
+            const AliasParts parts = alias_parts(host_names[i]);
+            unsigned& next = next_[parts.stem + "." + parts.ext];
+            for (unsigned n = std::max(next, 1u);; ++n) {
+                std::string alias = make_alias(parts, n);
+                if (taken.insert(alias).second) {
+                    names[i] = std::move(alias);
+                    next = n + 1;
+                    break;
+                }
             }
         }
+        given_.emplace(host_names[i], names[i]);
     }
     return names;
+}
+
+std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names) {
+    return AliasTable{}.assign(host_names);
 }
 
 }  // namespace pc::dos

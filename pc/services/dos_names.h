@@ -3,8 +3,10 @@
 // given to host names that are not valid 8.3 names.
 #pragma once
 #include <array>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pc::dos {
@@ -28,11 +30,26 @@ bool has_wildcards(const Fcb& fcb);
 // ("cat.gif" -> "CAT.GIF"); empty when it is not one.
 std::string short_name_of(std::string_view host_name);
 
-// DOS names for the entries of one host directory, in the order given:
-// valid 8.3 names keep their own name (the first in byte order when two
-// differ only in case); every other name gets NAME~N.EXT with the lowest N
-// not taken, handed out in byte order of the host names, so an alias stays
-// the same as long as no name with the same stem is added before it.
+// DOS names for the entries of one host directory that stay put while the
+// program runs: an entry keeps the name it was given (its own 8.3 name or an
+// alias) until it is gone from the directory. New entries are named in byte
+// order of their host names: valid 8.3 names keep their own name when it is
+// free (the first in byte order when two differ only in case); every other
+// name gets NAME~N.EXT, N counting on per stem and extension from the last
+// number given, so naming a directory of n long names takes time in
+// proportion to n. On a first listing this is the lowest N not taken.
+class AliasTable {
+public:
+    // The DOS names of `host_names` (the whole directory as listed now, in
+    // any order), in the same order.
+    std::vector<std::string> assign(const std::vector<std::string>& host_names);
+
+private:
+    std::unordered_map<std::string, std::string> given_;  // host name -> DOS name
+    std::map<std::string, unsigned> next_;                // "STEM.EXT" -> next number to try
+};
+
+// The names a fresh table gives.
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names);
 
 }  // namespace pc::dos
