@@ -38,7 +38,9 @@ constexpr int16_t kNotSameDevice = 17;
 constexpr int16_t kNoMoreFiles = 18;
 constexpr int16_t kNotReady = 21;
 constexpr int16_t kSeekError = 25;
+constexpr int16_t kWriteFault = 29;     // the host reported an input/output error
 constexpr int16_t kGeneralFailure = 31;
+constexpr int16_t kDiskFull = 39;       // disk, quota or file-size limit full when a file is put in place
 
 // Attribute bits.
 constexpr uint8_t kReadOnly = 0x01;
@@ -113,6 +115,37 @@ void set_current_drive(uint8_t drive);  // ignored for a letter that is no drive
 // invalid drive; a drive that is not ready calls the critical-error handler
 // and gives 21.
 int16_t current_directory(uint8_t drive, char (&out)[64]);
+
+// Replacing a file safely: every writer and every command that changes a
+// file's contents goes through these. replace_begin resolves `path` once,
+// to the host file behind its name now (an alias and a link inside the
+// drive lead to their file), and opens a new, empty temporary in that
+// file's host directory; the handle writes, reads and seeks like any other
+// (a full disk gives a short write, as `write` does). replace_commit
+// flushes the temporary to the disk, gives it the target's permission bits
+// (and owner, where the process may) and renames it over the target, or
+// into place when there was none; the handle is closed either way. On any
+// failure, and on replace_abandon or `close`, the temporary is removed and
+// the target stays byte for byte as it was.
+//
+//   uint16_t h = 0;
+//   if (replace_begin("C:\PICS\CAT.GIF", h) != kOk) return cant_open;
+//   if (!write_everything(h)) { replace_abandon(h); return file_error; }
+//   if (replace_commit(h) != kOk) return file_error;  // 39 or 29: disk full; 5: cannot replace
+//
+// replace_begin: 0; 5 for a directory, a read-only file, a name that is not
+// a valid new 8.3 name or a temporary that cannot be made; 3, 15, 21 as
+// for open; 4 when no handle is free. replace_commit: 0; 39 when the disk,
+// a quota or the file-size limit refused the data; 29 on an input/output
+// error; 5 when the target cannot be replaced (it became a directory, a
+// link or read-only, or the rename failed); 6 for a handle that is no
+// replacement.
+int16_t replace_begin(const char* path, uint16_t& handle);
+int16_t replace_commit(uint16_t handle);
+int16_t replace_abandon(uint16_t handle);
+// The same for a host file named by its host path (a tool's own program
+// file, given on its command line): the temporary goes beside it.
+int16_t replace_begin_host(const std::filesystem::path& file, uint16_t& handle);
 
 // The full form of a path, as DOS function 60h gives it: drive, the
 // directories from the root and the name in upper-case 8.3 form

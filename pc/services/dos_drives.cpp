@@ -1,11 +1,13 @@
 #include "pc/services/dos_drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "pc/services/break.h"
 #include "pc/services/dos.h"
@@ -15,8 +17,6 @@ namespace pc::dos {
 DriveTable g_drive_table;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kMaxRetries = 16;  // a handler that keeps answering "retry" gets "fail"
 constexpr size_t kMaxCachedListings = 64;
@@ -52,34 +52,42 @@ bool settled_since(const DirStamp& stamp) {
     return ns_of(now) - std::max(ns_of(stamp.mtime), ns_of(stamp.ctime)) > kSettleNs;
 }
 
-bool within(const fs::path& root, const fs::path& p) {
-    auto [root_end, p_end] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
-    return root_end == root.end();
-}
+// DOS names of each directory, kept for the whole run so that an alias
+// keeps naming its file (by drive too: two drives may see one directory
+// with different entries).
+struct AliasKey {
+    uint8_t drive;
+    dev_t dev;
+    ino_t ino;
+    bool operator<(const AliasKey& o) const {
+        return std::tie(drive, dev, ino) < std::tie(o.drive, o.dev, o.ino);
+    }
+};
+std::map<AliasKey, AliasTable> g_aliases;
 
 enum class Kind { Skip, File, Directory };
 
-// What DOS sees of one host entry. A link counts as its target when the
-// target lies inside the drive's tree; devices, pipes and sockets are left
+Kind kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return Kind::Directory;
+    return S_ISREG(mode) ? Kind::File : Kind::Skip;
+}
+
+// What DOS sees of one host entry. A link counts as what it leads to when
+// that lies inside the drive's tree; devices, pipes and sockets are left
 // out, so that nothing can block the program.
-Kind classify(const fs::path& root, const fs::path& dir, const dirent& e) {
-    fs::path full = dir / e.d_name;
+Kind classify(const DirRef& dir, int dir_fd, const dirent& e) {
     unsigned char type = e.d_type;
-    if (type == DT_UNKNOWN) {
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0) return Kind::Skip;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
-    }
     if (type == DT_DIR) return Kind::Directory;
     if (type == DT_REG) return Kind::File;
-    if (type != DT_LNK) return Kind::Skip;
-    std::error_code ec;
-    fs::path target = fs::canonical(full, ec);
-    if (ec || !within(root, target)) return Kind::Skip;
-    fs::file_status st = fs::status(target, ec);
-    if (ec) return Kind::Skip;
-    if (fs::is_directory(st)) return Kind::Directory;
-    return fs::is_regular_file(st) ? Kind::File : Kind::Skip;
+    struct stat st {};
+    if (type == DT_UNKNOWN) {
+        if (::fstatat(dir_fd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Skip;
+        if (!S_ISLNK(st.st_mode)) return kind_of(st.st_mode);
+    } else if (type != DT_LNK) {
+        return Kind::Skip;
+    }
+    if (!stat_beneath(host_root(dir), host_child(dir.host, e.d_name), st)) return Kind::Skip;
+    return kind_of(st.st_mode);
 }
 
 Entry dot_entry(std::string_view name) {
@@ -89,16 +97,21 @@ Entry dot_entry(std::string_view name) {
     return e;
 }
 
-bool read_listing(const DirRef& dir, Listing& out) {
-    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.host.c_str()), ::closedir);
-    if (!d) return false;
-    const fs::path& root = g_drive_table.drives[dir.drive].root;
+bool read_listing(const DirRef& dir, const HostFd& dir_fd, const struct stat& dir_st, Listing& out) {
+    std::unique_ptr<DIR, int (*)(DIR*)> d(nullptr, ::closedir);
+    {
+        HostFd readable(::openat(dir_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!readable) return false;
+        d.reset(::fdopendir(readable.get()));
+        if (!d) return false;
+        readable.release();
+    }
     std::vector<std::string> names;
     std::vector<bool> dirs;
     while (const dirent* e = ::readdir(d.get())) {
         std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
-        Kind kind = classify(root, dir.host, *e);
+        Kind kind = classify(dir, ::dirfd(d.get()), *e);
         if (kind == Kind::Skip) continue;
         names.emplace_back(name);
         dirs.push_back(kind == Kind::Directory);
@@ -106,7 +119,7 @@ bool read_listing(const DirRef& dir, Listing& out) {
     std::vector<size_t> order(names.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
-    std::vector<std::string> dos = assign_dos_names(names);
+    std::vector<std::string> dos = g_aliases[AliasKey{dir.drive, dir_st.st_dev, dir_st.st_ino}].assign(names);
 
     out.entries.clear();
     if (!dir.root()) {
@@ -155,7 +168,6 @@ int16_t start_walk(std::string_view& path, DirRef& dir) {
     if (int16_t err = take_drive(path, drive)) return err;
     dir = DirRef{};
     dir.drive = drive;
-    dir.host = g_drive_table.drives[drive].root;
     bool absolute = !path.empty() && (path.front() == '\\' || path.front() == '/');
     if (absolute) {
         path.remove_prefix(1);
@@ -165,7 +177,7 @@ int16_t start_walk(std::string_view& path, DirRef& dir) {
         Entry e;
         if (!find_entry(dir, name, e) || !e.directory || e.host.empty()) return kPathNotFound;
         dir.dos.push_back(name);
-        dir.host /= e.host;
+        dir.host = host_child(dir.host, e.host);
     }
     return kOk;
 }
@@ -176,14 +188,14 @@ int16_t step(DirRef& dir, std::string_view name) {
     if (name == "..") {
         if (!dir.dos.empty()) {
             dir.dos.pop_back();
-            dir.host = dir.host.parent_path();
+            dir.host = host_parent(dir.host);
         }
         return kOk;
     }
     Entry e;
     if (!find_entry(dir, name, e) || !e.directory || e.host.empty()) return kPathNotFound;
     dir.dos.push_back(fcb_to_name(e.fcb));
-    dir.host /= e.host;
+    dir.host = host_child(dir.host, e.host);
     // Links to a directory above make endless paths; DOS paths end at 63.
     if (dos_path(dir).size() > kMaxDirPath) return kPathNotFound;
     return kOk;
@@ -205,19 +217,18 @@ int16_t check_drive(uint8_t drive) {
 }
 
 const Listing* list_directory(const DirRef& dir) {
+    HostFd dir_fd = open_beneath(host_root(dir), dir.host, O_PATH | O_DIRECTORY);
     struct stat st {};
-    if (::stat(dir.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    if (!dir_fd || ::fstat(dir_fd.get(), &st) != 0) return nullptr;
     DirStamp stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
-    // Listings are keyed by drive too: the same host directory may lie in
-    // two drives' trees, with different links escaping each.
     // A link inside the tree may lead back to the root, which is then a
     // subdirectory with "." and "..": the key tells the two apart.
-    std::string key = std::to_string(dir.drive) + (dir.root() ? "R" : "S") + dir.host.string();
+    std::string key = std::to_string(dir.drive) + (dir.root() ? "R" : "S") + dir.host;
     auto it = g_listings.find(key);
     if (it != g_listings.end() && it->second.settled && it->second.stamp == stamp) return &it->second.listing;
     if (g_listings.size() >= kMaxCachedListings) g_listings.clear();
     CachedListing fresh{stamp, settled_since(stamp), {}};
-    if (!read_listing(dir, fresh.listing)) return nullptr;
+    if (!read_listing(dir, dir_fd, st, fresh.listing)) return nullptr;
     return &(g_listings[key] = std::move(fresh)).listing;
 }
 
@@ -289,8 +300,15 @@ uint8_t attributes_of(const Entry& entry, const struct stat& st) {
     return attr;
 }
 
+const HostRoot& host_root(const DirRef& dir) { return g_drive_table.drives[dir.drive].host; }
+
+std::string host_path(const DirRef& dir, const Entry& entry) {
+    return entry.host.empty() ? dir.host : host_child(dir.host, entry.host);
+}
+
 void reset_drives() {
     g_drive_table = DriveTable{};
+    g_aliases.clear();
     forget_listings();
 }
 

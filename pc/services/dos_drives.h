@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/services/dos_host.h"
 #include "pc/services/dos_names.h"
 
 namespace pc::dos {
@@ -20,6 +21,7 @@ struct Drive {
     bool mapped = false;
     bool ready = true;
     std::filesystem::path root;   // canonical host directory
+    HostRoot host;                // every host path of the drive is opened beneath it
     std::vector<std::string> cwd;  // DOS names of the current directory's components
 };
 
@@ -38,9 +40,9 @@ struct Entry {
 };
 
 // The entries of a host directory that DOS may see: regular files and
-// directories, and links whose target is one of those inside the drive's
-// tree, in byte order of the host names. "." and ".." come first outside
-// the root.
+// directories, and links that lead to one of those inside the drive's tree,
+// in byte order of the host names. "." and ".." come first outside the
+// root.
 struct Listing {
     std::vector<Entry> entries;
 };
@@ -52,7 +54,7 @@ constexpr size_t kMaxDirPath = 63;
 struct DirRef {
     uint8_t drive = 0;
     std::vector<std::string> dos;     // DOS names from the root
-    std::filesystem::path host;       // host directory
+    std::string host;                 // host names from the root, joined by '/' ("" for the root)
     bool root() const { return dos.empty(); }
 };
 
@@ -79,6 +81,10 @@ int16_t resolve_parent(const char* path, PathRef& out);
 int16_t resolve_directory(const char* path, DirRef& out);
 // The entry named `name` (no wildcards) in `dir`; false when there is none.
 bool find_entry(const DirRef& dir, std::string_view name, Entry& out);
+// The host root of a directory's drive, and the host path of one of its
+// entries ("." and ".." name the directory itself).
+const HostRoot& host_root(const DirRef& dir);
+std::string host_path(const DirRef& dir, const Entry& entry);
 // The DOS path of a directory as "\A\B" ("\" for the root).
 std::string dos_path(const DirRef& dir);
 

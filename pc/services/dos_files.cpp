@@ -1,4 +1,5 @@
-// Files by handle, names, attributes, directories and drives.
+// Files by handle, names, attributes, directories and drives. Every host
+// path is opened beneath its drive's root (dos_host.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +9,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "pc/services/console.h"
 #include "pc/services/dos.h"
 #include "pc/services/dos_drives.h"
+#include "pc/services/dos_replace.h"
 
 namespace pc::dos {
 namespace {
@@ -26,6 +29,7 @@ constexpr uint16_t kMaxTransfer = 0xFFFF;
 struct OpenFile {
     int fd = -1;
     uint8_t mode = kOpenRead;
+    std::unique_ptr<Replacement> replacement;  // set while the file replaces another
 };
 
 std::array<OpenFile, kMaxHandles> g_files;
@@ -35,24 +39,23 @@ OpenFile* file_of(uint16_t handle) {
     return &g_files[handle];
 }
 
-int16_t store_handle(int fd, uint8_t mode, uint16_t& handle) {
+// A free handle, or 0 when all are taken.
+uint16_t free_handle() {
     for (uint16_t h = kFirstFileHandle; h < kMaxHandles; ++h) {
-        if (g_files[h].fd < 0) {
-            g_files[h] = OpenFile{fd, mode};
-            handle = h;
-            return kOk;
-        }
+        if (g_files[h].fd < 0) return h;
     }
-    ::close(fd);
-    return kTooManyOpenFiles;
+    return 0;
+}
+
+int16_t store_handle(HostFd fd, uint8_t mode, uint16_t& handle) {
+    const uint16_t h = free_handle();
+    if (h == 0) return kTooManyOpenFiles;
+    g_files[h] = OpenFile{fd.release(), mode, nullptr};
+    handle = h;
+    return kOk;
 }
 
 bool host_read_only(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-bool is_read_only(const fs::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && host_read_only(st);
-}
 
 // The entry a path names; 2 when the directory has no such name.
 int16_t lookup(const char* path, PathRef& ref, Entry& entry) {
@@ -60,8 +63,6 @@ int16_t lookup(const char* path, PathRef& ref, Entry& entry) {
     if (ref.last.empty() || !find_entry(ref.dir, ref.last, entry)) return kFileNotFound;
     return kOk;
 }
-
-fs::path host_path(const PathRef& ref, const Entry& entry) { return ref.dir.host / entry.host; }
 
 // A new name for `ref.last`: a valid 8.3 name without wildcards that is
 // not taken in its directory.
@@ -88,6 +89,21 @@ int16_t error_of(int err) {
     }
 }
 
+// Opens a regular file beneath its drive's root. The descriptor is
+// opened without blocking (a fifo swapped in meanwhile must not hang the
+// program) and checked to be a regular file; writing is refused for a
+// read-only file also where the host would allow it.
+int16_t open_regular(const HostRoot& root, const std::string& rel, int flags, HostFd& out) {
+    HostFd fd = open_beneath(root, rel, flags | O_NONBLOCK | O_NOCTTY);
+    if (!fd) return error_of(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
+    if ((flags & O_ACCMODE) != O_RDONLY && host_read_only(st)) return kAccessDenied;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    out = std::move(fd);
+    return kOk;
+}
+
 }  // namespace
 
 int16_t open(const char* path, uint8_t mode, uint16_t& handle) {
@@ -97,49 +113,33 @@ int16_t open(const char* path, uint8_t mode, uint16_t& handle) {
     Entry entry;
     if (int16_t err = lookup(path, ref, entry)) return err;
     if (entry.directory) return kAccessDenied;
-    // Checked here, not left to the host: a privileged user may write anything.
-    if (access != kOpenRead && is_read_only(host_path(ref, entry))) return kAccessDenied;
     int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
-    int fd = ::open(host_path(ref, entry).c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return error_of(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return kAccessDenied;
-    }
-    ::fcntl(fd, F_SETFL, 0);
-    return store_handle(fd, access, handle);
+    HostFd fd;
+    if (int16_t err = open_regular(host_root(ref.dir), host_path(ref.dir, entry), flags, fd)) return err;
+    return store_handle(std::move(fd), access, handle);
 }
 
 int16_t create(const char* path, uint8_t attr, uint16_t& handle) {
     if (attr & (kDirectory | kVolume)) return kAccessDenied;
     PathRef ref;
     if (int16_t err = resolve_parent(path, ref)) return err;
+    const HostRoot& root = host_root(ref.dir);
     Entry entry;
-    fs::path target;
-    int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK;
+    HostFd fd;
     if (!ref.last.empty() && find_entry(ref.dir, ref.last, entry)) {
         if (entry.directory) return kAccessDenied;
-        target = host_path(ref, entry);
-        if (is_read_only(target)) return kAccessDenied;
-        flags |= O_TRUNC;
+        if (open_regular(root, host_path(ref.dir, entry), O_RDWR, fd) != kOk) return kAccessDenied;
+        if (::ftruncate(fd.get(), 0) != 0) return kAccessDenied;
     } else {
         Fcb fcb{};
         if (int16_t err = new_name(ref, fcb)) return err;
-        target = ref.dir.host / fcb_to_name(fcb);
-        flags |= O_CREAT | O_EXCL;  // never through a link or over a hidden host entry
+        mode_t perms = (attr & kReadOnly) ? 0444 : 0666;
+        // Never through a link or over a hidden host entry.
+        fd = open_beneath(root, host_child(ref.dir.host, fcb_to_name(fcb)), O_RDWR | O_CREAT | O_EXCL, perms);
+        if (!fd) return error_of(errno) == kFileNotFound ? kPathNotFound : kAccessDenied;
     }
-    mode_t perms = (attr & kReadOnly) ? 0444 : 0666;
-    int fd = ::open(target.c_str(), flags, perms);
-    if (fd < 0) return error_of(errno) == kFileNotFound ? kPathNotFound : kAccessDenied;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return kAccessDenied;
-    }
-    ::fcntl(fd, F_SETFL, 0);
     forget_listings();
-    return store_handle(fd, kOpenReadWrite, handle);
+    return store_handle(std::move(fd), kOpenReadWrite, handle);
 }
 
 int16_t read(uint16_t handle, std::span<uint8_t> buf, uint16_t& count) {
@@ -178,13 +178,14 @@ int16_t write(uint16_t handle, std::span<const uint8_t> buf, uint16_t& count) {
     }
     size_t done = 0;
     while (done < want) {
-        ssize_t n = ::write(f->fd, buf.data() + done, want - done);
+        ssize_t n = host_write(f->fd, buf.data() + done, want - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            // A full disk: DOS reports success with fewer bytes written.
-            if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-            if (done == 0) return kAccessDenied;
-            break;
+            // A full disk, a quota or the file-size limit: DOS reports
+            // success with fewer bytes written. Other errors (EIO) fail
+            // the call when nothing was written.
+            if (n == 0 || write_error_of(errno) == kDiskFull || done > 0) break;
+            return write_error_of(errno);
         }
         done += static_cast<size_t>(n);
     }
@@ -206,7 +207,11 @@ int16_t seek(uint16_t handle, int32_t offset, uint8_t whence, uint32_t& position
 int16_t close(uint16_t handle) {
     OpenFile* f = file_of(handle);
     if (!f) return kInvalidHandle;
-    ::close(f->fd);
+    if (f->replacement) {
+        drop_replacement(*f->replacement, f->fd);
+    } else {
+        ::close(f->fd);
+    }
     *f = OpenFile{};
     forget_listings();  // a written file has a new size and time
     return kOk;
@@ -226,11 +231,14 @@ int16_t remove(const char* path) {
     Entry entry;
     if (int16_t err = lookup(path, ref, entry)) return err;
     if (entry.directory) return kAccessDenied;
+    const HostRoot& root = host_root(ref.dir);
+    const std::string rel = host_path(ref.dir, entry);
     struct stat st {};
-    fs::path target = host_path(ref, entry);
-    if (::stat(target.c_str(), &st) != 0 || host_read_only(st)) return kAccessDenied;
+    HostNode node;
+    if (!stat_beneath(root, rel, st) || host_read_only(st) || !resolve_beneath(root, rel, false, node))
+        return kAccessDenied;
     forget_listings();
-    return ::unlink(target.c_str()) == 0 ? kOk : kAccessDenied;
+    return ::unlinkat(node.dir.get(), node.name.c_str(), 0) == 0 ? kOk : kAccessDenied;
 }
 
 int16_t rename(const char* from, const char* to) {
@@ -247,10 +255,16 @@ int16_t rename(const char* from, const char* to) {
     }
     Fcb fcb{};
     if (int16_t err = new_name(dst, fcb)) return err;
-    fs::path target = dst.dir.host / fcb_to_name(fcb);
+    const HostRoot& root = host_root(src.dir);
+    HostNode from_node, to_node;
+    if (!resolve_beneath(root, host_path(src.dir, entry), false, from_node) ||
+        !resolve_beneath(root, host_child(dst.dir.host, fcb_to_name(fcb)), false, to_node)) {
+        return kAccessDenied;
+    }
     forget_listings();
     // Never replace a host entry that DOS does not see.
-    if (::renameat2(AT_FDCWD, host_path(src, entry).c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+    if (::renameat2(from_node.dir.get(), from_node.name.c_str(), to_node.dir.get(), to_node.name.c_str(),
+                    RENAME_NOREPLACE) != 0)
         return kAccessDenied;
     return kOk;
 }
@@ -265,7 +279,7 @@ int16_t get_attributes(const char* path, uint8_t& attr) {
         return kOk;
     }
     struct stat st {};
-    if (::stat(host_path(ref, entry).c_str(), &st) != 0) return kFileNotFound;
+    if (!stat_beneath(host_root(ref.dir), host_path(ref.dir, entry), st)) return kFileNotFound;
     attr = attributes_of(entry, st);
     return kOk;
 }
@@ -276,13 +290,18 @@ int16_t set_attributes(const char* path, uint8_t attr) {
     if (int16_t err = lookup(path, ref, entry)) return err;
     if ((attr & kVolume) || static_cast<bool>(attr & kDirectory) != entry.directory || entry.host.empty())
         return kAccessDenied;
-    fs::path target = host_path(ref, entry);
+    // The entry a link leads to, and never a link put there meanwhile
+    // (AT_SYMLINK_NOFOLLOW refuses one).
+    HostNode node;
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) return kAccessDenied;
+    if (!resolve_beneath(host_root(ref.dir), host_path(ref.dir, entry), true, node) ||
+        ::fstatat(node.dir.get(), node.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return kAccessDenied;
+    }
     mode_t perms = st.st_mode & 07777;
     perms = (attr & kReadOnly) ? (perms & ~static_cast<mode_t>(0222)) : (perms | S_IWUSR);
     forget_listings();
-    return ::chmod(target.c_str(), perms) == 0 ? kOk : kAccessDenied;
+    return ::fchmodat(node.dir.get(), node.name.c_str(), perms, AT_SYMLINK_NOFOLLOW) == 0 ? kOk : kAccessDenied;
 }
 
 int16_t make_directory(const char* path) {
@@ -293,8 +312,11 @@ int16_t make_directory(const char* path) {
     DirRef made = ref.dir;
     made.dos.push_back(fcb_to_name(fcb));
     if (dos_path(made).size() > kMaxDirPath) return kPathNotFound;
+    HostNode node;
+    if (!resolve_beneath(host_root(ref.dir), host_child(ref.dir.host, fcb_to_name(fcb)), false, node))
+        return kAccessDenied;
     forget_listings();
-    return ::mkdir((ref.dir.host / fcb_to_name(fcb)).c_str(), 0777) == 0 ? kOk : kAccessDenied;
+    return ::mkdirat(node.dir.get(), node.name.c_str(), 0777) == 0 ? kOk : kAccessDenied;
 }
 
 int16_t remove_directory(const char* path) {
@@ -302,8 +324,10 @@ int16_t remove_directory(const char* path) {
     if (int16_t err = resolve_directory(path, dir)) return err;
     if (dir.root()) return kAccessDenied;
     if (holds_current_directory(dir)) return kCurrentDirectory;
+    HostNode node;
+    if (!resolve_beneath(host_root(dir), dir.host, false, node)) return kAccessDenied;
     forget_listings();
-    return ::rmdir(dir.host.c_str()) == 0 ? kOk : kAccessDenied;
+    return ::unlinkat(node.dir.get(), node.name.c_str(), AT_REMOVEDIR) == 0 ? kOk : kAccessDenied;
 }
 
 int16_t change_directory(const char* path) {
@@ -353,9 +377,9 @@ bool host_status(const char* path, struct stat& st) {
     PathRef ref;
     Entry entry;
     if (lookup(path, ref, entry) != kOk) return false;
-    fs::path host = entry.host.empty() ? ref.dir.host : host_path(ref, entry);
-    if (entry.host.empty() && ref.last == ".." && !ref.dir.root()) host = host.parent_path();
-    return ::stat(host.c_str(), &st) == 0;
+    std::string rel = host_path(ref.dir, entry);
+    if (entry.host.empty() && ref.last == ".." && !ref.dir.root()) rel = host_parent(rel);
+    return stat_beneath(host_root(ref.dir), rel, st);
 }
 
 }  // namespace
@@ -373,10 +397,13 @@ bool mount(char letter, const fs::path& dir) {
     std::error_code ec;
     fs::path root = fs::canonical(dir, ec);
     if (ec || !fs::is_directory(root, ec)) return false;
+    HostRoot host;
+    if (!open_host_root(dir.string(), host)) return false;
     Drive& d = g_drive_table.drives[static_cast<size_t>(index)];
     d = Drive{};
     d.mapped = true;
     d.root = root;
+    d.host = std::move(host);
     forget_listings();
     return true;
 }
@@ -400,10 +427,73 @@ fs::path drive_root(char letter) {
 }
 
 void close_all_files() {
-    for (OpenFile& f : g_files) {
-        if (f.fd >= 0) ::close(f.fd);
-        f = OpenFile{};
+    for (uint16_t h = kFirstFileHandle; h < kMaxHandles; ++h) close(h);
+}
+
+// ---- Replacing a file ----
+
+namespace {
+
+int16_t hand_out_replacement(int16_t err, Replacement& r, int fd, uint16_t& handle) {
+    if (err != kOk) return err;
+    const uint16_t h = free_handle();
+    if (h == 0) {
+        drop_replacement(r, fd);
+        return kTooManyOpenFiles;
     }
+    g_files[h] = OpenFile{fd, kOpenReadWrite, std::make_unique<Replacement>(std::move(r))};
+    handle = h;
+    return kOk;
+}
+
+}  // namespace
+
+int16_t replace_begin(const char* path, uint16_t& handle) {
+    PathRef ref;
+    if (int16_t err = resolve_parent(path, ref)) return err;
+    const HostRoot& root = host_root(ref.dir);
+    Entry entry;
+    HostNode node;
+    if (!ref.last.empty() && find_entry(ref.dir, ref.last, entry)) {
+        if (entry.directory) return kAccessDenied;
+        // The host file behind the name now (an alias stays with its file,
+        // a link inside the drive leads to the file it names).
+        if (!resolve_beneath(root, host_path(ref.dir, entry), true, node)) return kAccessDenied;
+    } else {
+        Fcb fcb{};
+        if (int16_t err = new_name(ref, fcb)) return err;
+        if (!resolve_beneath(root, host_child(ref.dir.host, fcb_to_name(fcb)), false, node)) return kPathNotFound;
+    }
+    Replacement r;
+    int fd = -1;
+    const int16_t err = start_replacement(std::move(node.dir), std::move(node.name), r, fd);
+    return hand_out_replacement(err, r, fd, handle);
+}
+
+int16_t replace_begin_host(const fs::path& file, uint16_t& handle) {
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!file.has_filename()) return kAccessDenied;
+    HostFd dir_fd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir_fd) return kPathNotFound;
+    Replacement r;
+    int fd = -1;
+    const int16_t err = start_replacement(std::move(dir_fd), file.filename().string(), r, fd);
+    return hand_out_replacement(err, r, fd, handle);
+}
+
+int16_t replace_commit(uint16_t handle) {
+    OpenFile* f = file_of(handle);
+    if (!f || !f->replacement) return kInvalidHandle;
+    const int16_t err = finish_replacement(*f->replacement, f->fd);
+    *f = OpenFile{};
+    forget_listings();
+    return err;
+}
+
+int16_t replace_abandon(uint16_t handle) {
+    OpenFile* f = file_of(handle);
+    if (!f || !f->replacement) return kInvalidHandle;
+    return close(handle);
 }
 
 }  // namespace pc::dos

@@ -27,8 +27,7 @@ int16_t continue_search(const DirRef& dir, FindData& found) {
         const Entry entry = entries[found.search_index++];
         if (!fcb_match(pattern, entry.fcb)) continue;
         struct stat st {};
-        std::filesystem::path host = entry.host.empty() ? dir.host : dir.host / entry.host;
-        if (::stat(host.c_str(), &st) != 0) continue;  // gone meanwhile
+        if (!stat_beneath(host_root(dir), host_path(dir, entry), st)) continue;  // gone meanwhile
         uint8_t attr = attributes_of(entry, st);
         if ((attr & kSpecialBits & ~found.search_attrs) != 0) continue;
         found.attr = attr;

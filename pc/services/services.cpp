@@ -1,4 +1,5 @@
 // Start of the services half of the virtual PC.
+#include <csignal>
 #include <cstdlib>
 #include <system_error>
 
@@ -40,6 +41,9 @@ void dos::reset(uint32_t memory_kb) {
 }
 
 bool boot_services(const MachineConfig& config, std::string& error) {
+    // A file-size limit makes a write come back short (EFBIG), which DOS
+    // reports as a full disk, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     dos::reset(config.memory_kb);
     reset_keyboard();
     reset_console();

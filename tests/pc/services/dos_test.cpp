@@ -7,54 +7,15 @@
 #include <set>
 #include <vector>
 
-#include "pc/machine.h"
 #include "pc/services/break.h"
-#include "tests/pc/services/temp_dir.h"
+#include "tests/pc/services/dos_fixture.h"
 
 namespace pc::dos {
 namespace {
 
 namespace fs = std::filesystem;
 using pc::testing::TempDir;
-
-class DosTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(tmp / "c");
-        fs::create_directories(tmp / "z");
-        fs::create_directories(tmp / "outside");
-        MachineConfig config;
-        config.start_dir = tmp / "c";
-        config.data_dir = tmp / "z";
-        config.drives.push_back({'D', tmp / "outside"});
-        std::string error;
-        ASSERT_TRUE(boot_services(config, error)) << error;
-    }
-    void TearDown() override { reset(640); }
-
-    // Every name a search gives, with its attributes.
-    std::set<std::string> search(const char* spec, uint8_t attrs) {
-        std::set<std::string> names;
-        FindData f;
-        for (int16_t err = find_first(spec, attrs, f); err == kOk; err = find_next(f)) {
-            names.insert(std::string(f.name) + ((f.attr & kDirectory) ? "/" : "") + ((f.attr & kHidden) ? "h" : ""));
-        }
-        return names;
-    }
-
-    std::string read_all(const char* path) {
-        uint16_t h = 0;
-        if (open(path, kOpenRead, h) != kOk) return "<not opened>";
-        std::string text;
-        uint8_t buf[7];
-        uint16_t n = 0;
-        while (read(h, buf, n) == kOk && n > 0) text.append(reinterpret_cast<char*>(buf), n);
-        close(h);
-        return text;
-    }
-
-    TempDir tmp;
-};
+using pc::testing::DosTest;
 
 // The directory of the search tests: long names, mixed case, dot-files,
 // subdirectories, and links inside and outside the drive's tree.
