@@ -2,7 +2,6 @@
 #include "viewer/menu/file_menu.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "pc/services/console.h"
@@ -232,24 +231,6 @@ void new_path() {
 
 // ---- Slide file ----
 
-bool exists(const std::string& name, uint8_t& attr) {
-    return pc::dos::get_attributes(name.c_str(), attr) == pc::dos::kOk;
-}
-
-// A name beside `name` that nothing has yet.
-bool temporary_beside(const std::string& name, std::string& out) {
-    const std::size_t split = name.find_last_of("\\:");
-    const std::string dir = split == std::string::npos ? std::string() : name.substr(0, split + 1);
-    for (unsigned i = 0; i < 0x100; ++i) {
-        std::array<char, 16> leaf{};
-        std::snprintf(leaf.data(), leaf.size(), "KAVS%04X.$$$", i);
-        out = dir + leaf.data();
-        uint8_t attr = 0;
-        if (!exists(out, attr)) return true;
-    }
-    return false;
-}
-
 std::string slide_text() {
     std::string text = "d " + std::to_string(settings.slide_delay) + "\n";
     text += "p " + std::string(text_of(std::span<const char>(settings.work_dir))) + "\n";
@@ -259,47 +240,30 @@ std::string slide_text() {
     return text;
 }
 
-// Writes the slide file: CANT_OPEN when it cannot be created, FILE_ERROR
-// on a short write. An existing file is replaced only by a complete new
-// one, and a failed write leaves nothing of its own behind.
+// Writes the slide file: CANT_OPEN when it cannot be created or put in
+// place, FILE_ERROR when the disk does not take it. An existing file is
+// replaced only by a complete new one, and a failed write leaves nothing of
+// its own behind.
 int16_t write_slide_file(const std::string& name) {
-    uint8_t attr = 0;
-    const bool replacing = exists(name, attr);
-    if (replacing && (attr & (pc::dos::kReadOnly | pc::dos::kDirectory | pc::dos::kVolume))) return CANT_OPEN;
-    std::string target = name;
-    if (replacing && !temporary_beside(name, target)) return CANT_OPEN;
-
     uint16_t handle = 0;
-    if (pc::dos::create(target.c_str(), 0, handle) != pc::dos::kOk) return CANT_OPEN;
+    if (pc::dos::replace_begin(name.c_str(), handle) != pc::dos::kOk) return CANT_OPEN;
     const std::string text = slide_text();
     std::size_t done = 0;
-    int16_t error = pc::dos::kOk;
-    while (done < text.size() && error == pc::dos::kOk) {
+    while (done < text.size()) {
         const std::size_t chunk = std::min<std::size_t>(text.size() - done, 0x8000);
         uint16_t count = 0;
-        error = pc::dos::write(handle, {reinterpret_cast<const uint8_t*>(text.data() + done), chunk}, count);
-        if (count == 0) break;
+        const int16_t error =
+            pc::dos::write(handle, {reinterpret_cast<const uint8_t*>(text.data() + done), chunk}, count);
+        if (error != pc::dos::kOk || count == 0) break;
         done += count;
     }
-    pc::dos::close(handle);
     if (done < text.size()) {
-        pc::dos::remove(target.c_str());
+        pc::dos::replace_abandon(handle);
         return FILE_ERROR;
     }
-    if (replacing) {
-        std::string aside;
-        if (!temporary_beside(name, aside) || pc::dos::rename(name.c_str(), aside.c_str()) != pc::dos::kOk) {
-            pc::dos::remove(target.c_str());
-            return CANT_OPEN;
-        }
-        if (pc::dos::rename(target.c_str(), name.c_str()) != pc::dos::kOk) {
-            pc::dos::rename(aside.c_str(), name.c_str());
-            pc::dos::remove(target.c_str());
-            return CANT_OPEN;
-        }
-        pc::dos::remove(aside.c_str());
-    }
-    return 0;
+    const int16_t error = pc::dos::replace_commit(handle);
+    if (error == pc::dos::kDiskFull || error == pc::dos::kWriteFault) return FILE_ERROR;
+    return error == pc::dos::kOk ? 0 : CANT_OPEN;
 }
 
 Outcome save_slide_file() {

@@ -1,7 +1,6 @@
 #include "viewer/writers/writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "pc/services/dos.h"
@@ -26,7 +25,6 @@ namespace {
 
 constexpr uint32_t kNoticeTicks = 18;       // about 1000 ms of BIOS ticks
 constexpr uint16_t kReleaseAllButFar = 0xEF;  // release_resources: keep the far work block
-constexpr int kTemporaryTries = 1000;
 
 // Where the file-name part of a path starts (after the last '\' or ':').
 std::size_t file_part(std::string_view path) {
@@ -66,55 +64,15 @@ bool ordinary_file_exists(const char* name) {
     return pc::dos::find_first(name, 0, found) == pc::dos::kOk;
 }
 
-bool anything_named(const char* name) {
-    uint8_t attr = 0;
-    return pc::dos::get_attributes(name, attr) == pc::dos::kOk;
-}
-
-// A name in the directory of `beside` that nothing has yet.
-bool temporary_name(std::string_view beside, std::span<char> out) {
-    const std::string dir(beside.substr(0, file_part(beside)));
-    for (int i = 0; i < kTemporaryTries; ++i) {
-        std::array<char, 16> leaf{};
-        std::snprintf(leaf.data(), leaf.size(), "KAVO%04X.$$$", static_cast<unsigned>(i));
-        const std::string candidate = dir + leaf.data();
-        if (candidate.size() >= out.size()) return false;
-        if (!anything_named(candidate.c_str())) {
-            set_text_cut(out, candidate);
-            return true;
-        }
-    }
-    return false;
-}
-
-void close_output() {
-    if (!writer.file_open) return;
-    pc::dos::close(writer.handle);
+// Closes the output file; what was written is dropped unless `keep`, and
+// then put in place. The result, or what keeping it failed with.
+int16_t close_output(bool keep = false, int16_t result = WRITE_SAVED) {
+    if (!writer.file_open) return result;
+    const int16_t err = keep ? pc::dos::replace_commit(writer.handle) : pc::dos::replace_abandon(writer.handle);
     writer.file_open = 0;
     writer.handle = 0;
-}
-
-void forget_output() {
-    writer.created_name.fill('\0');
-    writer.target_name.fill('\0');
-    writer.replacing = 0;
-}
-
-// Puts the completely written temporary file in the place of the existing
-// one: the old file is moved aside first and only removed once the new one
-// carries its name, so at every moment one of them is on disk in full.
-bool replace_target() {
-    const char* target = writer.target_name.data();
-    const char* created = writer.created_name.data();
-    std::array<char, kOutputNameSize> aside{};
-    if (!temporary_name(text_of(writer.target_name), aside)) return false;
-    if (pc::dos::rename(target, aside.data()) != pc::dos::kOk) return false;
-    if (pc::dos::rename(created, target) != pc::dos::kOk) {
-        pc::dos::rename(aside.data(), target);
-        return false;
-    }
-    pc::dos::remove(aside.data());
-    return true;
+    if (!keep || err == pc::dos::kOk) return result;
+    return err == pc::dos::kDiskFull || err == pc::dos::kWriteFault ? WRITE_DISK_FULL : WRITE_CANT_OPEN;
 }
 
 void wait_for_key() { read_one_key(); }
@@ -293,25 +251,10 @@ void stand_by_notice(std::string_view format_name) {
 
 uint16_t create_output(const char* name) {
     close_output();
-    forget_output();
-    const std::string_view target(name);
-    set_text_cut(writer.target_name, target);
-    uint8_t attr = 0;
-    if (pc::dos::get_attributes(name, attr) == pc::dos::kOk) {
-        // Something has the name already: a read-only file or a directory
-        // cannot be replaced; a file is replaced only once the new one is
-        // complete, so the new one goes to a temporary name beside it.
-        if (attr & (pc::dos::kReadOnly | pc::dos::kDirectory)) return 0;
-        if (!temporary_name(target, writer.created_name)) return 0;
-        writer.replacing = 1;
-    } else {
-        set_text_cut(writer.created_name, target);
-    }
+    // The new file is written beside the chosen one and replaces it only
+    // once it is complete (writer_end).
     uint16_t handle = 0;
-    if (pc::dos::create(writer.created_name.data(), 0, handle) != pc::dos::kOk || handle == 0) {
-        forget_output();
-        return 0;
-    }
+    if (pc::dos::replace_begin(name, handle) != pc::dos::kOk || handle == 0) return 0;
     writer.handle = handle;
     writer.file_open = 1;
     return handle;
@@ -357,19 +300,9 @@ int16_t buffered_write(std::span<const uint8_t> data, int16_t flush, uint16_t li
 }
 
 int16_t writer_end(int16_t result, const char* name) {
-    const bool made_file = writer.created_name[0] != '\0';
-    close_output();
-    if (made_file) {
-        if (result < 0) {
-            // A failed save removes the file it made; an existing file of the
-            // same name was never touched.
-            pc::dos::remove(writer.created_name.data());
-        } else if (writer.replacing && !replace_target()) {
-            pc::dos::remove(writer.created_name.data());
-            result = WRITE_CANT_OPEN;
-        }
-    }
-    forget_output();
+    // A failed or cancelled save drops the file it wrote; an existing file
+    // of the same name is replaced only by a complete new one.
+    result = close_output(result >= 0 && result != WRITE_CANCELLED, result);
 
     const int16_t row = message_row();
     const auto next_row = static_cast<int16_t>(row + 1);

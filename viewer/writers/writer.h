@@ -6,8 +6,8 @@
 // writer_begin (buffer, naming dialog); the writer's own questions;
 // stand_by_notice; create_output; write; writer_end.
 //
-// Saves never lose data: when the chosen name exists, create_output writes
-// the new file under a temporary name beside it and writer_end puts it in
+// Saves never lose data: create_output writes the new file as a temporary
+// beside the chosen one (pc::dos::replace_begin) and writer_end puts it in
 // place only after it has been written completely; a failed save removes
 // only the file it made.
 #pragma once
@@ -59,9 +59,6 @@ struct WriterState {
     // Output file.
     uint16_t handle = 0;
     int16_t file_open = 0;
-    std::array<char, kOutputNameSize> created_name{};  // the file the save made
-    std::array<char, kOutputNameSize> target_name{};   // where it goes when complete
-    int16_t replacing = 0;    // created_name is a temporary beside an existing target
     // Message areas, numbered 1..10 (index + 1).
     std::array<MessageArea, kMessageAreas> areas{};
     int16_t areas_in_use = 0;  // tells the viewing loop to restore them

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <optional>
+#include <utility>
 
 #include "pc/services/dos.h"
+#include "pc/services/dos_host.h"
 #include "tests/viewer/writers/writer_fixture.h"
 #include "viewer/display/text.h"
 #include "viewer/runtime/text_screen.h"
@@ -277,6 +281,132 @@ TEST_F(WriterFlowTest, BufferedWriteFlushesWhenTheLimitWouldBePassed) {
     EXPECT_EQ(buffered_write({}, 1, 25), 20);         // final flush
     EXPECT_EQ(writer_end(0, "C:\\OUT.BIN"), 0);
     EXPECT_EQ(read_bytes(host_file("OUT.BIN")), std::vector<uint8_t>(40, 7));
+}
+
+
+// Passes the keys on and makes one change on the host at the first wait for
+// the clock: the stand-by notice, between the naming dialog and the write.
+class ChangeAfterDialog final : public pc::Host {
+public:
+    ChangeAfterDialog(KeyFeeder& keys, std::function<void()> change) : keys_(keys), change_(std::move(change)) {}
+    void idle(pc::Idle why) override {
+        if (why == pc::Idle::Time && change_) std::exchange(change_, {})();
+        keys_.idle(why);
+    }
+    uint64_t now_ms() override { return keys_.now_ms(); }
+
+private:
+    KeyFeeder& keys_;
+    std::function<void()> change_;
+};
+
+// Saving over files of every kind: afterwards the directory holds exactly
+// the files expected, with their bytes and permission bits, and the message
+// says what happened.
+TEST_F(WriterFlowTest, SaveTargetsEndWithTheExpectedFilesAndMessage) {
+    namespace fs = std::filesystem;
+    using Files = std::map<std::string, std::string>;  // host name -> "<gif> 0644", "old 0444", "->target"
+    TempDrive outside;
+    ASSERT_TRUE(outside.make("kavo-outside"));
+    outside.write("victim", "victim");
+    const fs::path victim = outside.root() / "victim";
+    struct Case {
+        const char* what;
+        Files before;  // files made first (contents and octal mode)
+        const char* stem;
+        const char* typed;
+        std::function<void()> during;  // fault or limit set around the save
+        std::function<void()> change;  // host change between dialog and write
+        Files after;
+        const char* message;
+    };
+    auto make = [&](const Files& files) {
+        for (const auto& [name, spec] : files) {
+            const size_t space = spec.rfind(' ');
+            write_host_file(name, spec.substr(0, space));
+            fs::permissions(host_file(name), static_cast<fs::perms>(std::stoi(spec.substr(space + 1), nullptr, 8)));
+        }
+    };
+    auto listing = [&] {
+        Files out;
+        for (const auto& e : fs::directory_iterator(root())) {
+            const std::string name = e.path().filename().string();
+            if (name == "data") continue;
+            if (e.is_symlink()) {
+                out[name] = "->" + fs::read_symlink(e.path()).string();
+                continue;
+            }
+            const std::vector<uint8_t> bytes = read_bytes(e.path());
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(e.status().permissions()));
+            out[name] = (is_gif(bytes) ? std::string("<gif>") : std::string(bytes.begin(), bytes.end())) + " " + mode;
+        }
+        return out;
+    };
+    const Case cases[] = {
+        {"an 8.3 name", {{"PIC.GIF", "old 0644"}}, "C:\\PIC", "YN", {}, {},
+         {{"PIC.GIF", "<gif> 0644"}}, "File saved as C:\\PIC.GIF"},
+        {"a long name alone", {{"holiday photo 2023.gif", "old 0644"}}, "C:\\HOLIDA~1", "YN", {}, {},
+         {{"holiday photo 2023.gif", "<gif> 0644"}}, "File saved as C:\\HOLIDA~1.GIF"},
+        {"a long name whose stem a sibling shares",
+         {{"holiday photo 2023.gif", "old 0644"}, {"holiday photo 2024.gif", "other 0644"}}, "C:\\HOLIDA~1", "YN",
+         {}, {}, {{"holiday photo 2023.gif", "<gif> 0644"}, {"holiday photo 2024.gif", "other 0644"}},
+         "File saved as C:\\HOLIDA~1.GIF"},
+        {"a read-only file", {{"PIC.GIF", "old 0444"}}, "C:\\PIC", "YN\r", {}, {}, {{"PIC.GIF", "old 0444"}},
+         "Can't open C:\\PIC.GIF"},
+        {"a private file", {{"PIC.GIF", "old 0600"}}, "C:\\PIC", "YN", {}, {}, {{"PIC.GIF", "<gif> 0600"}},
+         "File saved as C:\\PIC.GIF"},
+        {"a directory that becomes full", {{"PIC.GIF", "old 0640"}}, "C:\\PIC", "YN\r",
+         [] { pc::dos::set_write_fault({1000, ENOSPC, 0}); }, {}, {{"PIC.GIF", "old 0640"}},
+         "File error, disk probably full"},
+        {"a directory full when the file is flushed", {{"PIC.GIF", "old 0640"}}, "C:\\PIC", "YN\r",
+         [] { pc::dos::set_write_fault({-1, 0, ENOSPC}); }, {}, {{"PIC.GIF", "old 0640"}},
+         "File error, disk probably full"},
+        {"a file-size limit", {{"PIC.GIF", "old 0640"}}, "C:\\PIC", "YN\r", {}, {}, {{"PIC.GIF", "old 0640"}},
+         "File error, disk probably full"},
+        {"a target replaced on the host", {{"PIC.GIF", "old 0644"}}, "C:\\PIC", "YN", {},
+         [&] {
+             fs::remove(host_file("PIC.GIF"));
+             make({{"PIC.GIF", "host's 0600"}});
+         },
+         {{"PIC.GIF", "<gif> 0600"}}, "File saved as C:\\PIC.GIF"},
+        {"a target replaced by a link to the outside", {{"PIC.GIF", "old 0644"}}, "C:\\PIC", "YN\r", {},
+         [&] {
+             fs::remove(host_file("PIC.GIF"));
+             fs::create_symlink(victim, host_file("PIC.GIF"));
+         },
+         {{"PIC.GIF", "->" + victim.string()}}, "Can't open C:\\PIC.GIF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(c.before);
+        ChangeAfterDialog host(host_, c.change);
+        pc::set_host(&host);
+        std::vector<uint8_t> shown;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (std::string_view(c.what) == "a file-size limit") limit.emplace(1000);
+            if (c.during) c.during();
+            EXPECT_EQ(save_with(c.typed, c.stem), 0);
+            pc::dos::set_write_fault({});
+            shown = message_pixels(0);
+        }
+        pc::set_host(&host_);
+        EXPECT_TRUE(host_.keys.empty());
+        EXPECT_EQ(listing(), c.after);
+        EXPECT_EQ(read_bytes(victim), (std::vector<uint8_t>{'v', 'i', 'c', 't', 'i', 'm'}));
+        restore_all_areas();
+        const bool saved = std::string_view(c.message).substr(0, 5) == "File " &&
+                           std::string_view(c.message).substr(0, 10) != "File error";
+        EXPECT_EQ(shown, drawn(c.message, "Press Enter to continue"));
+        EXPECT_EQ(file_list_changed, saved ? 1 : 0);
+        file_list_changed = 0;
+        clear_display(640, 480, kWindowSegment);
+        draw(120, 80, 8, 40, [](int x, int y) { return static_cast<uint8_t>(x + 2 * y); });
+        for (const auto& e : fs::directory_iterator(root())) {
+            if (e.path().filename() != "data") fs::remove_all(e.path());
+        }
+    }
 }
 
 }  // namespace
