@@ -201,6 +201,19 @@ int16_t step(DirRef& dir, std::string_view name) {
     return kOk;
 }
 
+const Listing* cached_listing(const DirRef& dir, const HostFd& dir_fd, const struct stat& st) {
+    DirStamp stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+    // A link inside the tree may lead back to the root, which is then a
+    // subdirectory with "." and "..": the key tells the two apart.
+    std::string key = std::to_string(dir.drive) + (dir.root() ? "R" : "S") + dir.host;
+    auto it = g_listings.find(key);
+    if (it != g_listings.end() && it->second.settled && it->second.stamp == stamp) return &it->second.listing;
+    if (g_listings.size() >= kMaxCachedListings) g_listings.clear();
+    CachedListing fresh{stamp, settled_since(stamp), {}};
+    if (!read_listing(dir, dir_fd, st, fresh.listing)) return nullptr;
+    return &(g_listings[key] = std::move(fresh)).listing;
+}
+
 }  // namespace
 
 bool drive_exists(uint8_t drive) {
@@ -216,20 +229,21 @@ int16_t check_drive(uint8_t drive) {
     }
 }
 
-const Listing* list_directory(const DirRef& dir) {
-    HostFd dir_fd = open_beneath(host_root(dir), dir.host, O_PATH | O_DIRECTORY);
+const Listing* list_directory(const DirRef& dir, HostFd* opened) {
+    HostFd dir_fd = open_directory_beneath(host_root(dir), dir.host);
     struct stat st {};
     if (!dir_fd || ::fstat(dir_fd.get(), &st) != 0) return nullptr;
-    DirStamp stamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
-    // A link inside the tree may lead back to the root, which is then a
-    // subdirectory with "." and "..": the key tells the two apart.
-    std::string key = std::to_string(dir.drive) + (dir.root() ? "R" : "S") + dir.host;
-    auto it = g_listings.find(key);
-    if (it != g_listings.end() && it->second.settled && it->second.stamp == stamp) return &it->second.listing;
-    if (g_listings.size() >= kMaxCachedListings) g_listings.clear();
-    CachedListing fresh{stamp, settled_since(stamp), {}};
-    if (!read_listing(dir, dir_fd, st, fresh.listing)) return nullptr;
-    return &(g_listings[key] = std::move(fresh)).listing;
+    const Listing* listing = cached_listing(dir, dir_fd, st);
+    if (listing && opened) *opened = std::move(dir_fd);
+    return listing;
+}
+
+bool entry_status(const DirRef& dir, const HostFd& dir_fd, const Entry& entry, struct stat& st) {
+    if (entry.host.empty()) return ::fstat(dir_fd.get(), &st) == 0;
+    // A name that is no link (now) is looked at where it is; a link is
+    // followed beneath the root.
+    if (::fstatat(dir_fd.get(), entry.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return !S_ISLNK(st.st_mode) || stat_beneath(host_root(dir), host_path(dir, entry), st);
 }
 
 void forget_listings() { g_listings.clear(); }

@@ -69,8 +69,12 @@ bool drive_exists(uint8_t drive);
 int16_t check_drive(uint8_t drive);
 
 // The listing of a host directory, read again when it changed; nullptr when
-// it cannot be read.
-const Listing* list_directory(const DirRef& dir);
+// it cannot be read. `opened`, when given, receives the directory's
+// descriptor (resolved beneath the root now).
+const Listing* list_directory(const DirRef& dir, HostFd* opened = nullptr);
+// Status of an entry of a listed directory (links followed inside the
+// drive; "." and ".." give the directory itself).
+bool entry_status(const DirRef& dir, const HostFd& dir_fd, const Entry& entry, struct stat& st);
 // Forgets cached listings (after the program changed a directory).
 void forget_listings();
 

@@ -18,7 +18,8 @@ constexpr uint8_t kSpecialBits = kHidden | kSystem | kDirectory;
 // When the directory changed since the last call, the search goes on from
 // the same position in the new listing.
 int16_t continue_search(const DirRef& dir, FindData& found) {
-    const Listing* listing = list_directory(dir);
+    HostFd dir_fd;
+    const Listing* listing = list_directory(dir, &dir_fd);
     if (!listing) return kPathNotFound;
     Fcb pattern{};
     std::copy(std::begin(found.search_pattern), std::end(found.search_pattern), pattern.begin());
@@ -27,7 +28,7 @@ int16_t continue_search(const DirRef& dir, FindData& found) {
         const Entry entry = entries[found.search_index++];
         if (!fcb_match(pattern, entry.fcb)) continue;
         struct stat st {};
-        if (!stat_beneath(host_root(dir), host_path(dir, entry), st)) continue;  // gone meanwhile
+        if (!entry_status(dir, dir_fd, entry, st)) continue;  // gone meanwhile
         uint8_t attr = attributes_of(entry, st);
         if ((attr & kSpecialBits & ~found.search_attrs) != 0) continue;
         found.attr = attr;

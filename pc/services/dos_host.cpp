@@ -274,6 +274,14 @@ HostFd open_beneath(const HostRoot& root, std::string_view rel, int flags, mode_
     return {};
 }
 
+HostFd open_directory_beneath(const HostRoot& root, std::string_view rel) {
+    if (g_hooks.before_resolve) g_hooks.before_resolve(rel);
+    HostFd fd;
+    if (!open_directory(root, rel, fd)) return {};
+    note_opened(fd);
+    return fd;
+}
+
 bool stat_beneath(const HostRoot& root, std::string_view rel, struct stat& st) {
     HostFd fd = open_beneath(root, rel, O_PATH);
     return fd && ::fstat(fd.get(), &st) == 0;

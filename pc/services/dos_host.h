@@ -74,6 +74,10 @@ bool resolve_beneath(const HostRoot& root, std::string_view rel, bool follow_las
 // An empty descriptor and errno on failure.
 HostFd open_beneath(const HostRoot& root, std::string_view rel, int flags, mode_t mode = 0);
 
+// Opens the directory `rel` beneath the root (O_PATH), links followed
+// inside the drive.
+HostFd open_directory_beneath(const HostRoot& root, std::string_view rel);
+
 // Status of what `rel` names, links followed inside the drive.
 bool stat_beneath(const HostRoot& root, std::string_view rel, struct stat& st);
 

@@ -145,13 +145,16 @@ TEST_P(Confinement, NoCallReachesOutside) {
 // outside just before the call uses it: the call resolves it again and is
 // refused. Also a search that goes on in the swapped directory.
 TEST_P(Confinement, LinkSwappedBetweenCheckAndUseLeadsNowhere) {
+    // The swap comes when the call goes to the host for `trigger`, after
+    // the listings on the way were read.
     struct Call {
         const char* name;
         std::function<int16_t()> run;
+        std::string_view trigger = "insub/inner.gif";
     };
     const Call calls[] = {
         {"open", [] { uint16_t h = 0; return open("INSUB\\INNER.GIF", kOpenRead, h); }},
-        {"create", [] { uint16_t h = 0; return create("INSUB\\NEW.TXT", 0, h); }},
+        {"create", [] { uint16_t h = 0; return create("INSUB\\NEW.TXT", 0, h); }, "insub/NEW.TXT"},
         {"create over", [] { uint16_t h = 0; return create("INSUB\\INNER.GIF", 0, h); }},
         {"replace", [] {
              uint16_t h = 0;
@@ -162,17 +165,15 @@ TEST_P(Confinement, LinkSwappedBetweenCheckAndUseLeadsNowhere) {
         {"remove", [] { return remove("INSUB\\INNER.GIF"); }},
         {"rename", [] { return rename("INSUB\\INNER.GIF", "INSUB\\MOVED.GIF"); }},
         {"set attributes", [] { return set_attributes("INSUB\\INNER.GIF", kReadOnly); }},
-        {"make directory", [] { return make_directory("INSUB\\NEWDIR"); }},
-        {"find", [] { FindData f; return find_first("INSUB\\*.GIF", 0, f); }},
+        {"make directory", [] { return make_directory("INSUB\\NEWDIR"); }, "insub/NEWDIR"},
+        {"find", [] { FindData f; return find_first("INSUB\\*.GIF", 0, f); }, "insub"},
     };
     for (const Call& call : calls) {
         swap_link("insub", "sub");
         ASSERT_EQ(search("INSUB\\*.*", 0), std::set<std::string>{"INNER.GIF"});
         bool swapped = false;
-        // The listing has been read; the swap comes when the call goes to
-        // the host for the file itself.
         set_host_hooks({[&](std::string_view rel) {
-                            if (swapped || rel.substr(0, 6) != "insub/") return;
+                            if (swapped || rel != call.trigger) return;
                             swap_link("insub", tmp / "outside");
                             swapped = true;
                         },
