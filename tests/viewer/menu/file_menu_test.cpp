@@ -5,6 +5,7 @@
 #include <array>
 #include <csignal>
 
+#include "pc/services/dos_host.h"
 #include "tests/viewer/menu/file_menu_fixture.h"
 #include "viewer/runtime/fixed_text.h"
 
@@ -520,6 +521,55 @@ TEST_F(FileMenuTest, ShortSlideFileWriteLeavesTheMenuAndKeepsTheOldFile) {
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(root_)) files += e.is_regular_file();
     EXPECT_EQ(files, 2);
+}
+
+// The menu lists C:\LINK, a link to a directory inside the drive. The link
+// is swapped for one to the outside just when Alt+S goes to the host for the
+// slide file, and the list is read again afterwards: nothing is written or
+// listed outside the drive.
+TEST_F(FileMenuTest, LinkSwappedToTheOutsideWhileTheMenuIsUpLeadsNowhere) {
+    namespace fs = std::filesystem;
+    TempDrive outside;
+    ASSERT_TRUE(outside.make("kavo-outside"));
+    outside.write("SECRET.GIF", "secret");
+    write_file("PICS/A.GIF", small_gif());
+    fs::create_symlink("PICS", root_ / "LINK");
+    set_text(settings.work_dir, "C:\\LINK\\");
+    set_text(settings.file_spec, "C:\\LINK\\*.*");
+    auto listed = [] {
+        std::vector<std::string> names;
+        for (int16_t i = 0; i < menu_state.count; ++i) names.emplace_back(entry_name(entry_at(i)));
+        return names;
+    };
+    std::vector<std::string> before, after;
+    std::string message;
+    bool swapped = false;
+    pc::dos::set_host_hooks({[&](std::string_view rel) {
+                                 if (swapped || rel != "LINK/SHOW.SLD") return;
+                                 fs::create_symlink(outside.root(), root_ / "SWAP");
+                                 fs::rename(root_ / "SWAP", root_ / "LINK");
+                                 swapped = true;
+                             },
+                             {}});
+    at_wait([&] { before = listed(); }, ' ');  // tag A.GIF
+    keys({{0, SCAN_ALT_S}});
+    text_keys("LINK\\SHOW\r");
+    host_.steps.push_back([&] {
+        message = row_text(22, 0, 22);
+        file_list_changed = 1;
+        pc::type_key('Q', 0);
+    });
+    at_wait([&] { after = listed(); }, kEsc);
+    run_menu();
+    pc::dos::set_host_hooks({});
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(before, std::vector<std::string>{"A.GIF"});
+    EXPECT_EQ(message, "Can't open slide file.");
+    for (const std::string& name : after) EXPECT_NE(name, "SECRET.GIF");
+    std::vector<std::string> outside_files;
+    for (const auto& e : fs::directory_iterator(outside.root())) outside_files.push_back(e.path().filename());
+    EXPECT_EQ(outside_files, (std::vector<std::string>{"SECRET.GIF", "data"}));
+    EXPECT_FALSE(fs::exists(root_ / "PICS/SHOW.SLD"));
 }
 
 }  // namespace
