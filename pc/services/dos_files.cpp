@@ -73,6 +73,32 @@ int16_t new_name(const PathRef& ref, Fcb& fcb) {
     return kOk;
 }
 
+// The file a path names for writing: an existing entry that is no
+// directory, or a new name.
+struct WriteTarget {
+    DirRef dir;
+    bool exists = false;
+    std::string rel;  // host path
+};
+
+int16_t write_target(const char* path, WriteTarget& out) {
+    PathRef ref;
+    if (int16_t err = resolve_parent(path, ref)) return err;
+    Entry entry;
+    out.dir = ref.dir;
+    if (!ref.last.empty() && find_entry(ref.dir, ref.last, entry)) {
+        if (entry.directory) return kAccessDenied;
+        out.exists = true;
+        out.rel = host_path(ref.dir, entry);
+        return kOk;
+    }
+    Fcb fcb{};
+    if (int16_t err = new_name(ref, fcb)) return err;
+    out.exists = false;
+    out.rel = host_child(ref.dir.host, fcb_to_name(fcb));
+    return kOk;
+}
+
 // Is `dir` the current directory of its drive, or above it?
 bool holds_current_directory(const DirRef& dir) {
     const std::vector<std::string>& cwd = g_drive_table.drives[dir.drive].cwd;
@@ -121,21 +147,17 @@ int16_t open(const char* path, uint8_t mode, uint16_t& handle) {
 
 int16_t create(const char* path, uint8_t attr, uint16_t& handle) {
     if (attr & (kDirectory | kVolume)) return kAccessDenied;
-    PathRef ref;
-    if (int16_t err = resolve_parent(path, ref)) return err;
-    const HostRoot& root = host_root(ref.dir);
-    Entry entry;
+    WriteTarget target;
+    if (int16_t err = write_target(path, target)) return err;
+    const HostRoot& root = host_root(target.dir);
     HostFd fd;
-    if (!ref.last.empty() && find_entry(ref.dir, ref.last, entry)) {
-        if (entry.directory) return kAccessDenied;
-        if (open_regular(root, host_path(ref.dir, entry), O_RDWR, fd) != kOk) return kAccessDenied;
+    if (target.exists) {
+        if (open_regular(root, target.rel, O_RDWR, fd) != kOk) return kAccessDenied;
         if (::ftruncate(fd.get(), 0) != 0) return kAccessDenied;
     } else {
-        Fcb fcb{};
-        if (int16_t err = new_name(ref, fcb)) return err;
         mode_t perms = (attr & kReadOnly) ? 0444 : 0666;
         // Never through a link or over a hidden host entry.
-        fd = open_beneath(root, host_child(ref.dir.host, fcb_to_name(fcb)), O_RDWR | O_CREAT | O_EXCL, perms);
+        fd = open_beneath(root, target.rel, O_RDWR | O_CREAT | O_EXCL, perms);
         if (!fd) return error_of(errno) == kFileNotFound ? kPathNotFound : kAccessDenied;
     }
     forget_listings();
@@ -449,21 +471,13 @@ int16_t hand_out_replacement(int16_t err, Replacement& r, int fd, uint16_t& hand
 }  // namespace
 
 int16_t replace_begin(const char* path, uint16_t& handle) {
-    PathRef ref;
-    if (int16_t err = resolve_parent(path, ref)) return err;
-    const HostRoot& root = host_root(ref.dir);
-    Entry entry;
+    WriteTarget target;
+    if (int16_t err = write_target(path, target)) return err;
+    // The host file behind the name now (an alias stays with its file, a
+    // link inside the drive leads to the file it names).
     HostNode node;
-    if (!ref.last.empty() && find_entry(ref.dir, ref.last, entry)) {
-        if (entry.directory) return kAccessDenied;
-        // The host file behind the name now (an alias stays with its file,
-        // a link inside the drive leads to the file it names).
-        if (!resolve_beneath(root, host_path(ref.dir, entry), true, node)) return kAccessDenied;
-    } else {
-        Fcb fcb{};
-        if (int16_t err = new_name(ref, fcb)) return err;
-        if (!resolve_beneath(root, host_child(ref.dir.host, fcb_to_name(fcb)), false, node)) return kPathNotFound;
-    }
+    if (!resolve_beneath(host_root(target.dir), target.rel, target.exists, node))
+        return target.exists ? kAccessDenied : kPathNotFound;
     Replacement r;
     int fd = -1;
     const int16_t err = start_replacement(std::move(node.dir), std::move(node.name), r, fd);
