@@ -144,7 +144,8 @@ int16_t replace_begin(const char* path, uint16_t& handle);
 int16_t replace_commit(uint16_t handle);
 int16_t replace_abandon(uint16_t handle);
 // The same for a host file named by its host path (a tool's own program
-// file, given on its command line): the temporary goes beside it.
+// file, given on its command line; links to it are followed): the
+// temporary goes beside the file itself.
 int16_t replace_begin_host(const std::filesystem::path& file, uint16_t& handle);
 
 // The full form of a path, as DOS function 60h gives it: drive, the

@@ -34,6 +34,18 @@ struct OpenFile {
 
 std::array<OpenFile, kMaxHandles> g_files;
 
+// When the process ends with a replacement still open (the program ended
+// in the middle of a save), its temporary goes, as DOS closes a program's
+// files when it ends.
+struct DropReplacementsAtExit {
+    ~DropReplacementsAtExit() {
+        for (OpenFile& f : g_files) {
+            if (f.fd >= 0 && f.replacement) drop_replacement(*f.replacement, f.fd);
+            f = OpenFile{};
+        }
+    }
+} g_drop_at_exit;
+
 OpenFile* file_of(uint16_t handle) {
     if (handle < kFirstFileHandle || handle >= kMaxHandles || g_files[handle].fd < 0) return nullptr;
     return &g_files[handle];
@@ -484,7 +496,12 @@ int16_t replace_begin(const char* path, uint16_t& handle) {
     return hand_out_replacement(err, r, fd, handle);
 }
 
-int16_t replace_begin_host(const fs::path& file, uint16_t& handle) {
+int16_t replace_begin_host(const fs::path& given, uint16_t& handle) {
+    // The file itself when the name is a link (a program installed through
+    // one): the host user named it.
+    std::error_code ec;
+    fs::path file = fs::weakly_canonical(given, ec);
+    if (ec) file = given;
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
     if (!file.has_filename()) return kAccessDenied;
     HostFd dir_fd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

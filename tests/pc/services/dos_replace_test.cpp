@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -140,14 +141,20 @@ TEST_F(Replace, OwnerIsKeptWhereTheProcessMayGiveIt) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A program file named by its host path, also through a link to it, keeps
+// its name, its permissions (still executable) and the link.
 TEST_F(Replace, ProgramFileNamedByItsHostPathStaysExecutable) {
     put("kavo", "program", 0755);
-    uint16_t h = 0, n = 0;
-    ASSERT_EQ(replace_begin_host(tmp / "c/kavo", h), kOk);
-    const uint8_t patched[] = {'p', 'a', 't', 'c', 'h', 'e', 'd'};
-    ASSERT_EQ(write(h, patched, n), kOk);
-    ASSERT_EQ(replace_commit(h), kOk);
-    EXPECT_EQ(directory(), (Directory{{"kavo", {"patched", 0755}}}));
+    fs::create_symlink("kavo", tmp / "c/kavo-link");
+    for (const char* name : {"kavo", "kavo-link"}) {
+        const std::string patched = std::string("patched through ") + name;
+        uint16_t h = 0, n = 0;
+        ASSERT_EQ(replace_begin_host(tmp / "c" / name, h), kOk) << name;
+        ASSERT_EQ(write(h, {reinterpret_cast<const uint8_t*>(patched.data()), patched.size()}, n), kOk);
+        ASSERT_EQ(replace_commit(h), kOk);
+        EXPECT_EQ(directory(), (Directory{{"kavo", {patched, 0755}}, {"kavo-link", {"->kavo", 0}}}));
+    }
+    uint16_t h = 0;
     EXPECT_EQ(replace_begin_host(tmp / "c/nodir/kavo", h), kPathNotFound);
 }
 
@@ -261,6 +268,25 @@ TEST_F(Replace, DroppedReplacementsLeaveNothingBehind) {
     EXPECT_EQ(replace_commit(h), kInvalidHandle);
     EXPECT_EQ(replace_abandon(h), kInvalidHandle);
     close(h);
+}
+
+// A program that ends in the middle of a save (a child process that exits
+// with the replacement still open) leaves no temporary.
+TEST_F(Replace, ProcessEndingMidSaveLeavesNoTemporary) {
+    put("PIC.GIF", "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        uint16_t h = 0, n = 0;
+        const uint8_t data[] = {1, 2, 3};
+        if (replace_begin("PIC.GIF", h) != kOk || write(h, data, n) != kOk) ::_exit(2);
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(directory(), (Directory{{"PIC.GIF", {"old", 0644}}}));
 }
 
 // Under a file-size limit a write comes back short instead of the signal

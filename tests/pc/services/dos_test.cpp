@@ -102,6 +102,22 @@ TEST_F(DosTest, AliasesAndCaseOpenTheRightFile) {
     EXPECT_EQ(read_all("ESCAPE\\SECRET.TXT"), "<not opened>");
 }
 
+// A name the program saw keeps naming its file while the directory
+// changes on the host: a name added before it in byte order takes the next
+// number, and the alias of a file that went is not given to another.
+TEST_F(DosTest, AliasesStayWithTheirFilesWhileTheDirectoryChanges) {
+    make_tree(tmp);
+    ASSERT_EQ(read_all("LONGPI~1.GIF"), "first long");
+    tmp.write("c/LongPictureA.gif", "added");
+    EXPECT_EQ(read_all("LONGPI~1.GIF"), "first long");
+    EXPECT_EQ(read_all("LONGPI~2.GIF"), "second long");
+    EXPECT_EQ(read_all("LONGPI~3.GIF"), "added");
+    fs::remove(tmp / "c/LongPictureName.gif");
+    tmp.write("c/LongPictureB.gif", "later");
+    EXPECT_EQ(read_all("LONGPI~1.GIF"), "<not opened>");
+    EXPECT_EQ(read_all("LONGPI~4.GIF"), "later");
+}
+
 TEST_F(DosTest, DotDotNeverLeavesTheRoot) {
     make_tree(tmp);
     char cwd[64];
