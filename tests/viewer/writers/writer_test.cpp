@@ -283,7 +283,6 @@ TEST_F(WriterFlowTest, BufferedWriteFlushesWhenTheLimitWouldBePassed) {
     EXPECT_EQ(read_bytes(host_file("OUT.BIN")), std::vector<uint8_t>(40, 7));
 }
 
-
 // Passes the keys on and makes one change on the host at the first wait for
 // the clock: the stand-by notice, between the naming dialog and the write.
 class ChangeAfterDialog final : public pc::Host {
@@ -315,7 +314,8 @@ TEST_F(WriterFlowTest, SaveTargetsEndWithTheExpectedFilesAndMessage) {
         Files before;  // files made first (contents and octal mode)
         const char* stem;
         const char* typed;
-        std::function<void()> during;  // fault or limit set around the save
+        std::function<void()> during;  // write fault set for the save
+        rlim_t size_limit;             // file-size limit during the save, 0: none
         std::function<void()> change;  // host change between dialog and write
         Files after;
         const char* message;
@@ -344,33 +344,33 @@ TEST_F(WriterFlowTest, SaveTargetsEndWithTheExpectedFilesAndMessage) {
         return out;
     };
     const Case cases[] = {
-        {"an 8.3 name", {{"PIC.GIF", "old 0644"}}, "C:\\PIC", "YN", {}, {},
+        {"an 8.3 name", {{"PIC.GIF", "old 0644"}}, "C:\\PIC", "YN", {}, 0, {},
          {{"PIC.GIF", "<gif> 0644"}}, "File saved as C:\\PIC.GIF"},
-        {"a long name alone", {{"holiday photo 2023.gif", "old 0644"}}, "C:\\HOLIDA~1", "YN", {}, {},
+        {"a long name alone", {{"holiday photo 2023.gif", "old 0644"}}, "C:\\HOLIDA~1", "YN", {}, 0, {},
          {{"holiday photo 2023.gif", "<gif> 0644"}}, "File saved as C:\\HOLIDA~1.GIF"},
         {"a long name whose stem a sibling shares",
          {{"holiday photo 2023.gif", "old 0644"}, {"holiday photo 2024.gif", "other 0644"}}, "C:\\HOLIDA~1", "YN",
-         {}, {}, {{"holiday photo 2023.gif", "<gif> 0644"}, {"holiday photo 2024.gif", "other 0644"}},
+         {}, 0, {}, {{"holiday photo 2023.gif", "<gif> 0644"}, {"holiday photo 2024.gif", "other 0644"}},
          "File saved as C:\\HOLIDA~1.GIF"},
-        {"a read-only file", {{"PIC.GIF", "old 0444"}}, "C:\\PIC", "YN\r", {}, {}, {{"PIC.GIF", "old 0444"}},
+        {"a read-only file", {{"PIC.GIF", "old 0444"}}, "C:\\PIC", "YN\r", {}, 0, {}, {{"PIC.GIF", "old 0444"}},
          "Can't open C:\\PIC.GIF"},
-        {"a private file", {{"PIC.GIF", "old 0600"}}, "C:\\PIC", "YN", {}, {}, {{"PIC.GIF", "<gif> 0600"}},
+        {"a private file", {{"PIC.GIF", "old 0600"}}, "C:\\PIC", "YN", {}, 0, {}, {{"PIC.GIF", "<gif> 0600"}},
          "File saved as C:\\PIC.GIF"},
         {"a directory that becomes full", {{"PIC.GIF", "old 0640"}}, "C:\\PIC", "YN\r",
-         [] { pc::dos::set_write_fault({1000, ENOSPC, 0}); }, {}, {{"PIC.GIF", "old 0640"}},
+         [] { pc::dos::set_write_fault({1000, ENOSPC, 0}); }, 0, {}, {{"PIC.GIF", "old 0640"}},
          "File error, disk probably full"},
         {"a directory full when the file is flushed", {{"PIC.GIF", "old 0640"}}, "C:\\PIC", "YN\r",
-         [] { pc::dos::set_write_fault({-1, 0, ENOSPC}); }, {}, {{"PIC.GIF", "old 0640"}},
+         [] { pc::dos::set_write_fault({-1, 0, ENOSPC}); }, 0, {}, {{"PIC.GIF", "old 0640"}},
          "File error, disk probably full"},
-        {"a file-size limit", {{"PIC.GIF", "old 0640"}}, "C:\\PIC", "YN\r", {}, {}, {{"PIC.GIF", "old 0640"}},
+        {"a file-size limit", {{"PIC.GIF", "old 0640"}}, "C:\\PIC", "YN\r", {}, 1000, {}, {{"PIC.GIF", "old 0640"}},
          "File error, disk probably full"},
-        {"a target replaced on the host", {{"PIC.GIF", "old 0644"}}, "C:\\PIC", "YN", {},
+        {"a target replaced on the host", {{"PIC.GIF", "old 0644"}}, "C:\\PIC", "YN", {}, 0,
          [&] {
              fs::remove(host_file("PIC.GIF"));
              make({{"PIC.GIF", "host's 0600"}});
          },
          {{"PIC.GIF", "<gif> 0600"}}, "File saved as C:\\PIC.GIF"},
-        {"a target replaced by a link to the outside", {{"PIC.GIF", "old 0644"}}, "C:\\PIC", "YN\r", {},
+        {"a target replaced by a link to the outside", {{"PIC.GIF", "old 0644"}}, "C:\\PIC", "YN\r", {}, 0,
          [&] {
              fs::remove(host_file("PIC.GIF"));
              fs::create_symlink(victim, host_file("PIC.GIF"));
@@ -385,7 +385,7 @@ TEST_F(WriterFlowTest, SaveTargetsEndWithTheExpectedFilesAndMessage) {
         std::vector<uint8_t> shown;
         {
             std::optional<FileSizeLimit> limit;
-            if (std::string_view(c.what) == "a file-size limit") limit.emplace(1000);
+            if (c.size_limit != 0) limit.emplace(c.size_limit);
             if (c.during) c.during();
             EXPECT_EQ(save_with(c.typed, c.stem), 0);
             pc::dos::set_write_fault({});
