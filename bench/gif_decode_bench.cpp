@@ -19,12 +19,14 @@
 #include <span>
 #include <vector>
 
+#include "bench/timing.h"
 #include "viewer/readers/buffered_input.h"
 #include "viewer/readers/lzw.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kavo::bench::best_seconds;
+
 
 struct Image {
     size_t data_offset = 0;  // the LZW minimum code size byte
@@ -114,17 +116,6 @@ std::vector<uint8_t> decode_giflib(const std::vector<uint8_t>& file) {
     }
     DGifCloseFile(gif, &error);
     return out;
-}
-
-template <class F>
-double best_seconds(int runs, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
 }
 
 std::filesystem::path default_picture(const char* argv0) {

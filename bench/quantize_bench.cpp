@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "bench/timing.h"
 #include "viewer/color/convert.h"
 #include "viewer/color/median_cut.h"
 #include "viewer/display/palette.h"
@@ -32,7 +33,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kavo::bench::best_seconds;
+
 constexpr uint16_t kWidth = 1024;
 constexpr uint16_t kHeight = 768;
 constexpr std::size_t kPixels = std::size_t{kWidth} * kHeight;
@@ -147,17 +149,6 @@ std::vector<uint8_t> read_file(const std::string& name) {
 }
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
-
-template <typename F>
-double best_seconds(int repeats, F&& f) {
-    double best = 1e9;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
 
 struct Result {
     const char* name;

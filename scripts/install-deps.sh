@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  giflib-tools libgif-dev imagemagick netpbm libtiff-tools
+  giflib-tools libgif-dev imagemagick netpbm libtiff-tools libtiff-dev
 )
 if [ "${1:-}" = "--run" ]; then
   packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev googletest libgtest-dev libbenchmark-dev)

@@ -185,13 +185,22 @@ public:
     // Hands the row buffer on as one row, then moves to the next row.
     int16_t emit() {
         show();
+        ++lzw.rows_done;
         if (advance()) return kComplete;
         lzw.last_row_length = static_cast<uint16_t>(row_length_);
         return out_.poll != nullptr && out_.poll() == KEY_ESCAPE ? kEscape : kGoOn;
     }
 
 private:
+    // Horizontal differencing undone: each sample adds the same sample of
+    // the pixel before it.
+    void undo_predictor() {
+        const std::size_t n = std::min<std::size_t>(row_length_, row_.size());
+        for (std::size_t i = lzw.samples; i < n; ++i) row_[i] = static_cast<uint8_t>(row_[i] + row_[i - lzw.samples]);
+    }
+
     void show() {
+        if (mode_ == kLzwTiff && lzw.predictor == 2 && lzw.bits_per_sample == 8) undo_predictor();
         const uint16_t x = static_cast<uint16_t>(x_ * lzw.bytes_per_pixel);
         const uint16_t y = static_cast<uint16_t>(std::min<uint32_t>(y_, 0xFFFF));
         const uint16_t stored = static_cast<uint16_t>(std::min<size_t>(row_length_, row_.size()));
@@ -308,6 +317,7 @@ int16_t decode(Codes& codes, Rows& rows, unsigned min_size, unsigned early_chang
 }
 
 int16_t run(const RowOutput& output, uint16_t width, uint16_t x, uint16_t y, int16_t mode) {
+    lzw.rows_done = 0;
     lzw.block_left = 0;
     lzw.terminator_read = false;
 

@@ -27,6 +27,8 @@ struct LzwState {
     uint16_t samples = 1;          // TIFF: samples per pixel; rows of three 8-bit samples (red,
                                    // green, blue) or four (the fourth ignored) are converted
                                    // to row_source.target_kind in the screen's component order
+    uint16_t predictor = 1;        // TIFF: 2 = each 8-bit sample was stored as the difference to
+                                   // the same sample of the pixel before it (undone per row)
     uint16_t row_count = 0;        // rows of the data (GIF image height, TIFF strip rows)
     int16_t interlaced = 0;        // GIF: rows come in four passes
     uint16_t bytes_per_pixel = 1;  // the screen's; multiplies x
@@ -35,6 +37,10 @@ struct LzwState {
 
     // Kept from one call to the next for the whole run.
     uint16_t last_row_length = 0;
+
+    // Left by the decoder: the rows it handed on in the last call (a TIFF
+    // strip whose data ends early hands on fewer than row_count).
+    uint16_t rows_done = 0;
 
     // Left by the decoder for a GIF caller: the bytes of the current data
     // sub-block not yet read, and whether the zero-length terminator that

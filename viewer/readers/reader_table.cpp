@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "viewer/readers/bmp.h"
 #include "viewer/readers/gif.h"
 #include "viewer/readers/pcx.h"
 #include "viewer/readers/targa.h"
+#include "viewer/readers/tiff.h"
 #include "viewer/runtime/status.h"
 
 namespace kavo {
@@ -43,8 +45,8 @@ constinit std::array<ReaderDescriptor, READER_COUNT> reader_table = {{
     {"IFF", 5, nullptr, nullptr, {}, kIff, 8},
     {"FRA", 0, nullptr, nullptr, {}, kFra, 9},
     {"BIF", 10, reader_not_built, reader_not_built, {}, kBif, 10},
-    {"BMP", 11, reader_not_built, reader_not_built, {}, kBmp, 11},
-    {"TIF", 12, reader_not_built, reader_not_built, {}, kTif, 12},
+    {"BMP", 11, bmp_header, bmp_decode, {}, kBmp, 11},
+    {"TIF", 12, tiff_header, tiff_decode, {}, kTif, 12},
     {"HRZ", 13, reader_not_built, reader_not_built, {}, kHrz, 13},
 }};
 

@@ -63,6 +63,7 @@ constexpr int16_t READER_COUNT = 14;
 constexpr int16_t GIF_READER = 0;
 constexpr int16_t PCX_READER = 3;
 constexpr int16_t TGA_READER = 7;
+constexpr int16_t BMP_READER = 11;
 constexpr int16_t TIF_READER = 12;
 
 // The table, in search order. Tests may put a row of their own in and must

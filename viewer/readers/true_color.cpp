@@ -102,16 +102,11 @@ int16_t quantize_picture() {
     return 1;
 }
 
-namespace {
-
-int16_t display_pass(const RowOutput& out, int16_t buffered, RowDecoder decode) {
+int16_t set_row_screen(bool& quantize) {
     RowSource& rs = row_source;
-    if (decode != nullptr) rs.decode = decode;
-    if (out.prepare != nullptr) out.prepare(buffered);
-
     const bool direct = rs.bytes_per_pixel > 1;
     const ModeEntry* entry = direct ? find_hicolor_entry() : nullptr;
-    const bool quantize = direct && entry == nullptr;
+    quantize = direct && entry == nullptr;
     const uint16_t screen_kind = entry != nullptr ? entry->kind : settings.color256 ? KIND_256 : KIND_16;
     if (!rows_fit_line_buffer(rs, screen_kind, quantize)) return SIZE_CONFLICT;
     int16_t b = 1;
@@ -120,6 +115,20 @@ int16_t display_pass(const RowOutput& out, int16_t buffered, RowDecoder decode) 
         if (!settings.no_file_name) show_file_name(settings.file_spec.data());
     }
     rs.target_kind = screen_kind;
+    return b;
+}
+
+namespace {
+
+int16_t display_pass(const RowOutput& out, int16_t buffered, RowDecoder decode) {
+    RowSource& rs = row_source;
+    if (decode != nullptr) rs.decode = decode;
+    if (out.prepare != nullptr) out.prepare(buffered);
+
+    const bool direct = rs.bytes_per_pixel > 1;
+    bool quantize = false;
+    const int16_t b = set_row_screen(quantize);
+    if (b < 0) return b;
     rs.row_buffer = surface.line_buffer.data();
     rs.restart = 1;
     rs.rows_left = source_height(rs);

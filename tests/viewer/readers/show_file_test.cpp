@@ -151,8 +151,8 @@ TEST_F(ShowFileTest, FailuresReturnTheirCodeWithoutSettingAMode) {
     EXPECT_EQ(show_file("MISSING.PCX", 0, 0), CANT_OPEN);
     write_file("SHORT.PCX", "x");
     EXPECT_EQ(show_file("SHORT.PCX", 0, 0), NOT_VALID);
-    write_file("OTHER.BMP", "BM....");
-    EXPECT_EQ(show_file("OTHER.BMP", 0, 0), NOT_VALID);  // its reader is not built
+    write_file("OTHER.BMP", "BX............");
+    EXPECT_EQ(show_file("OTHER.BMP", 0, 0), NOT_VALID);  // not a BMP file
     EXPECT_TRUE(pc::text_mode_active());
     EXPECT_EQ(image_header.file_handle, NO_FILE);
     EXPECT_TRUE(work_areas.decode_buffer.empty());
