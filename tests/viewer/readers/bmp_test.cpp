@@ -53,9 +53,9 @@ TEST_P(BmpPeers, RowsShowWhatImageMagickDecodes) {
     if (!test::have_tool(test::kMagick) || !test::have_tool("ppmtobmp")) GTEST_SKIP() << "no peer tools";
     const PeerCase& c = GetParam();
     PeerDir dir;
-    ASSERT_TRUE(dir.made());
+    ASSERT_TRUE(dir.ready());
     ASSERT_TRUE(dir.run(c.command)) << c.command;
-    const std::vector<uint8_t> bytes = dir.bytes("P.BMP");
+    const std::vector<uint8_t> bytes = dir.read("P.BMP");
 
     const kit::Result header = kit::read_header("BMP", bytes);
     ASSERT_EQ(header.status, 1);
@@ -65,7 +65,7 @@ TEST_P(BmpPeers, RowsShowWhatImageMagickDecodes) {
 
     const kit::Result decoded = kit::decode("BMP", bytes);
     ASSERT_EQ(decoded.status, 0);
-    EXPECT_TRUE(test::matches_peer(decoded, header.header.file_palette, dir.magick_rgb("P.BMP", c.width, c.height),
+    EXPECT_TRUE(test::matches_peer(decoded, header.header.file_palette, test::magick_rgb(dir, "P.BMP", c.width, c.height),
                                    c.width, c.height));
 }
 
@@ -97,9 +97,9 @@ TEST_P(BmpFixtures, RowsShowWhatImageMagickDecodes) {
     EXPECT_EQ(bottom, c.bottom_row);
     if (!test::have_tool(test::kMagick)) GTEST_SKIP() << "no ImageMagick";
     PeerDir dir;
-    ASSERT_TRUE(dir.made());
+    ASSERT_TRUE(dir.ready());
     std::filesystem::copy_file(std::filesystem::path(KAVO_SOURCE_DIR) / "tests/corpus/bmp" / c.file, dir.path("F.BMP"));
-    EXPECT_TRUE(test::matches_peer(decoded, header.header.file_palette, dir.magick_rgb("F.BMP", c.width, c.height),
+    EXPECT_TRUE(test::matches_peer(decoded, header.header.file_palette, test::magick_rgb(dir, "F.BMP", c.width, c.height),
                                    c.width, c.height));
 }
 

@@ -12,40 +12,21 @@
 #include "tests/kit/reader_kit.h"
 #include "tests/viewer/common/peer_pictures.h"
 #include "tests/viewer/common/viewer_machine.h"
+#include "tests/viewer/readers/peer_picture.h"
 
 namespace kavo::test {
 
 constexpr const char* kMagick = "convert-im6.q16";
 
-// A scratch directory where peer tools run.
-class PeerDir {
-public:
-    PeerDir() { made_ = drive_.make("kavo-peer"); }
-    bool made() const { return made_; }
-    std::filesystem::path path(const std::string& name) const { return drive_.root() / name; }
-
-    // Runs a shell command in the directory; true when it succeeded.
-    bool run(const std::string& command) const {
-        const std::string line = "cd '" + drive_.root().string() + "' && ( " + command + " ) >/dev/null 2>&1";
-        return std::system(line.c_str()) == 0;
-    }
-
-    std::vector<uint8_t> bytes(const std::string& name) const { return read_bytes(path(name)); }
-
-    // ImageMagick's decode of `name` as red, green, blue bytes (empty when
-    // it gives no picture of width x height).
-    std::vector<uint8_t> magick_rgb(const std::string& name, uint16_t width, uint16_t height) const {
-        run(std::string(kMagick) + " '" + name + "' -depth 8 rgb:peer.rgb");
-        std::vector<uint8_t> rgb = bytes("peer.rgb");
-        std::filesystem::remove(path("peer.rgb"));
-        if (rgb.size() != std::size_t{3} * width * height) rgb.clear();
-        return rgb;
-    }
-
-private:
-    TempDrive drive_;
-    bool made_ = false;
-};
+// ImageMagick's decode of `name` in `dir` as red, green, blue bytes (empty
+// when it gives no picture of width x height).
+inline std::vector<uint8_t> magick_rgb(const PeerDir& dir, const std::string& name, uint16_t width, uint16_t height) {
+    dir.run(std::string(kMagick) + " '" + name + "' -depth 8 rgb:peer.rgb");
+    std::vector<uint8_t> rgb = dir.read("peer.rgb");
+    std::filesystem::remove(dir.path("peer.rgb"));
+    if (rgb.size() != std::size_t{3} * width * height) rgb.clear();
+    return rgb;
+}
 
 // Which pixels of a width x height picture the kit's rows covered.
 inline std::vector<bool> covered_pixels(const kit::Result& r, uint16_t width, uint16_t height) {

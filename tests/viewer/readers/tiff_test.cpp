@@ -94,12 +94,12 @@ TEST_P(TiffPeers, RowsShowWhatImageMagickDecodes) {
     }
     const PeerCase& c = GetParam();
     PeerDir dir;
-    ASSERT_TRUE(dir.made());
+    ASSERT_TRUE(dir.ready());
     ASSERT_TRUE(dir.run(c.source.command)) << c.source.command;
     const std::string tiffcp = std::string("tiffcp -c ") + c.compression + (c.big_endian ? " -B" : " -L") + " -r " +
                                std::to_string(c.rows_per_strip) + " S.TIF P.TIF";
     ASSERT_TRUE(dir.run(tiffcp)) << tiffcp;
-    const std::vector<uint8_t> bytes = dir.bytes("P.TIF");
+    const std::vector<uint8_t> bytes = dir.read("P.TIF");
 
     const kit::Result header = kit::read_header("TIF", bytes);
     ASSERT_EQ(header.status, 1);
@@ -112,7 +112,7 @@ TEST_P(TiffPeers, RowsShowWhatImageMagickDecodes) {
     const kit::Result decoded = kit::decode("TIF", bytes);
     ASSERT_EQ(decoded.status, 0);
     ASSERT_EQ(decoded.rows.size(), kHeight);
-    const std::vector<uint8_t> peer = dir.magick_rgb("P.TIF", kWidth, kHeight);
+    const std::vector<uint8_t> peer = test::magick_rgb(dir, "P.TIF", kWidth, kHeight);
     if (c.source.grey_levels > 0) {
         ASSERT_FALSE(peer.empty());
         EXPECT_EQ(wrong_grey(decoded, peer, c.source), 0u);
@@ -134,13 +134,13 @@ INSTANTIATE_TEST_SUITE_P(Made, TiffPeers, ::testing::ValuesIn(peer_cases()),
 TEST(TiffMagick, LzwWithPredictorShowsTheGreyPicture) {
     if (!test::have_tool(test::kMagick)) GTEST_SKIP() << "no ImageMagick";
     PeerDir dir;
-    ASSERT_TRUE(dir.made());
+    ASSERT_TRUE(dir.ready());
     ASSERT_TRUE(dir.run(plasma(7) + "-colorspace gray -compress LZW TIFF:P.TIF"));
-    const std::vector<uint8_t> bytes = dir.bytes("P.TIF");
+    const std::vector<uint8_t> bytes = dir.read("P.TIF");
     const kit::Result header = kit::read_header("TIF", bytes);
     const kit::Result decoded = kit::decode("TIF", bytes);
     ASSERT_EQ(decoded.status, 0);
-    EXPECT_TRUE(test::matches_peer(decoded, header.header.file_palette, dir.magick_rgb("P.TIF", kWidth, kHeight),
+    EXPECT_TRUE(test::matches_peer(decoded, header.header.file_palette, test::magick_rgb(dir, "P.TIF", kWidth, kHeight),
                                    kWidth, kHeight));
 }
 
@@ -216,9 +216,9 @@ protected:
 TEST_F(TiffRgb, EveryCompressionAndByteOrderShowsExactlyIn24Bits) {
     if (!test::have_tool(test::kMagick) || !test::have_tool("tiffcp")) GTEST_SKIP() << "no peer tools";
     PeerDir dir;
-    ASSERT_TRUE(dir.made());
+    ASSERT_TRUE(dir.ready());
     ASSERT_TRUE(dir.run(plasma(11) + "-compress LZW TIFF:S.TIF"));  // LZW with horizontal differencing
-    const std::vector<uint8_t> peer = dir.magick_rgb("S.TIF", kWidth, kHeight);
+    const std::vector<uint8_t> peer = test::magick_rgb(dir, "S.TIF", kWidth, kHeight);
     ASSERT_FALSE(peer.empty());
     const std::vector<std::string> copies{"cp S.TIF P.TIF", "tiffcp -c none -L S.TIF P.TIF",
                                           "tiffcp -c packbits -B -r 5 S.TIF P.TIF", "tiffcp -c lzw -B -r 3 S.TIF P.TIF",
@@ -234,7 +234,7 @@ TEST_F(TiffRgb, EveryCompressionAndByteOrderShowsExactlyIn24Bits) {
         mode_selection.chipset_index = VESA;
         settings.no_file_name = 1;
         settings.hicolor_mode = KIND_24BIT;
-        ASSERT_EQ(show(dir.bytes("P.TIF")), 0);
+        ASSERT_EQ(show(dir.read("P.TIF")), 0);
         EXPECT_EQ(screen_mode.bytes_per_pixel, 3);
         const pc::Frame f = test::scanned_frame();
         std::size_t wrong = 0;
@@ -255,14 +255,14 @@ TEST_F(TiffRgb, EveryCompressionAndByteOrderShowsExactlyIn24Bits) {
 TEST(TiffRgb256, RgbIsReducedNearThePicture) {
     if (!test::have_tool(test::kMagick) || !test::have_tool("tiffcp")) GTEST_SKIP() << "no peer tools";
     PeerDir dir;
-    ASSERT_TRUE(dir.made());
+    ASSERT_TRUE(dir.ready());
     ASSERT_TRUE(dir.run(plasma(12) + "-compress None TIFF:S.TIF"));
-    const std::vector<uint8_t> peer = dir.magick_rgb("S.TIF", kWidth, kHeight);
+    const std::vector<uint8_t> peer = test::magick_rgb(dir, "S.TIF", kWidth, kHeight);
     ASSERT_FALSE(peer.empty());
     for (const char* c : {"none", "packbits", "lzw"}) {
         SCOPED_TRACE(c);
         ASSERT_TRUE(dir.run(std::string("tiffcp -c ") + c + " S.TIF P.TIF"));
-        const kit::Result r = kit::show("TIF", dir.bytes("P.TIF"));
+        const kit::Result r = kit::show("TIF", dir.read("P.TIF"));
         ASSERT_EQ(r.status, 0);
         ASSERT_EQ(r.rows.size(), kHeight);
         const pc::Frame f = test::scanned_frame();
