@@ -1,5 +1,5 @@
 // A drive cannot be escaped: links that lead outside its tree, ".." at the
-// root, host paths in a file specification and links swapped between check
+// root, host paths typed as DOS names and links swapped between check
 // and use never list, open, write, rename, remove or change anything outside
 // it. Every case runs twice: with openat2 and with the component walk.
 #include <gtest/gtest.h>
