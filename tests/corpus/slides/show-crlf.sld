@@ -1,0 +1,4 @@
+d 3
+cat
+dog 2 a5
+quit
