@@ -5,7 +5,6 @@
 #include <numeric>
 #include <utility>
 
-#include "pc/services/console.h"
 #include "pc/services/dos.h"
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
@@ -197,29 +196,7 @@ uint16_t gif_output_row(uint16_t i, uint16_t height, bool interlaced) {
 
 namespace {
 
-// The dictionary block, counted against the program's near heap while held.
-class DictionaryBlock {
-public:
-    DictionaryBlock() {
-        if (pc::dos::near_reserve(kGifDictionaryBytes)) block_ = std::make_unique<GifDictionary>();
-    }
-    ~DictionaryBlock() {
-        if (block_) pc::dos::near_release(kGifDictionaryBytes);
-    }
-    DictionaryBlock(const DictionaryBlock&) = delete;
-    DictionaryBlock& operator=(const DictionaryBlock&) = delete;
-    GifDictionary* get() const { return block_.get(); }
-
-private:
-    std::unique_ptr<GifDictionary> block_;
-};
-
 int16_t file_sink(std::span<const uint8_t> bytes) { return write_output(bytes); }
-
-void put16(std::span<uint8_t> out, std::size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 bool rotated(int16_t orientation) {
     return orientation == GIF_COUNTER_CLOCKWISE || orientation == GIF_CLOCKWISE;
@@ -230,7 +207,7 @@ bool rotated(int16_t orientation) {
 bool layout_refused(int16_t orientation) {
     const bool packed = !settings.color256 && surface.packed16;
     if (packed && (rotated(orientation) || orientation == GIF_MIRROR)) return true;
-    return settings.color256 && screen_mode.bytes_per_pixel > 1;
+    return hi_colour_screen();
 }
 
 struct GifShape {
@@ -268,8 +245,8 @@ struct GifColors {
 // the file. 0, or -4 when they cannot all be written.
 int16_t write_gif_header(const GifShape& s, const GifColors& colors, int16_t interlaced) {
     std::array<uint8_t, 13> header{'G', 'I', 'F', '8', '7', 'a'};
-    put16(header, 6, s.width);
-    put16(header, 8, s.height);
+    put_le16(header, 6, s.width);
+    put_le16(header, 8, s.height);
     // Every file carries its colour table, also with two colours: without
     // one, standard decoders refuse the file or show it all black.
     header[10] = static_cast<uint8_t>(0x90 + (colors.bits - 1));
@@ -285,8 +262,8 @@ int16_t write_gif_header(const GifShape& s, const GifColors& colors, int16_t int
     if (write_output(std::span<const uint8_t>(table).first(3 * entries)) < 0) return WRITE_CANT_OPEN;
 
     std::array<uint8_t, 11> descriptor{','};
-    put16(descriptor, 5, s.width);
-    put16(descriptor, 7, s.height);
+    put_le16(descriptor, 5, s.width);
+    put_le16(descriptor, 7, s.height);
     descriptor[9] = static_cast<uint8_t>((colors.bits - 1) | (interlaced ? 0x40 : 0));
     descriptor[10] = static_cast<uint8_t>(colors.bits == 1 ? 2 : colors.bits);
     if (write_output(descriptor) < 0) return WRITE_CANT_OPEN;
@@ -314,12 +291,7 @@ void read_output_row(uint16_t r, const GifShape& s, int16_t orientation, std::sp
         case GIF_UPSIDE_DOWN: y = static_cast<uint16_t>(top + (s.height - 1 - r)); break;
         default: break;
     }
-    const auto count = static_cast<uint16_t>(row.size());
-    if (!settings.color256 && !surface.packed16) {
-        read_planar_pixels(y, x, direction, count, row, 4);
-    } else {
-        read_screen_pixels(y, x, direction, count, row);
-    }
+    read_index_pixels(y, x, direction, static_cast<uint16_t>(row.size()), row);
     if (orientation == GIF_CLOCKWISE || orientation == GIF_MIRROR) std::reverse(row.begin(), row.end());
 }
 
@@ -340,10 +312,7 @@ std::array<bool, 256> indices_on_screen(const GifShape& s, int16_t orientation) 
 // (an overlay may have added indices beyond the picture's colour count).
 GifColors gif_colors(const GifShape& s, int16_t orientation) {
     GifColors c;
-    ColorMap loaded = palette_state.current_palette;
-    if (!settings.color256 && palette_state.register_palette) {
-        ega_palette_to_rgb(std::span<Rgb, 16>(loaded.data(), 16));
-    }
+    const ColorMap loaded = screen_colors();
     const std::array<bool, 256> used = indices_on_screen(s, orientation);
     const uint8_t first = surface.translate_table[0];
     const uint8_t second = surface.translate_table[1];
@@ -390,27 +359,18 @@ int16_t write_gif_file(int16_t interlaced, int16_t orientation, GifDictionary& d
 
 int16_t write_gif(std::span<char> name, int16_t interlaced, int16_t orientation) {
     writer_release();
-    const DictionaryBlock dictionary;
+    const WorkArea<GifDictionary> dictionary(1);
     if (dictionary.get() == nullptr) return 0;
     if (orientation < GIF_NORMAL || orientation > GIF_MIRROR) orientation = GIF_NORMAL;
 
     // Decided before anything is asked or created, so no stub file is left.
     if (layout_refused(orientation)) {
-        pc::console_out('\a');
-        writer_end(WRITE_REFUSED, name.data());
+        refuse_save(name.data());
         return 0;
     }
-    const int16_t begun = writer_begin(name, EXT_GIF, kGifBufferRequest);
-    if (begun != 0) {
-        writer_end(begun, name.data());
-        return 0;
-    }
-    stand_by_notice(EXT_GIF);
-    if (create_output(name.data()) == 0) {
-        writer_end(WRITE_CANT_OPEN, name.data());
-        return 0;
-    }
-    writer_end(write_gif_file(interlaced, orientation, *dictionary.get()), name.data());
+    if (!begin_save(name, EXT_GIF, kGifBufferRequest)) return 0;
+    write_and_end(name.data(), EXT_GIF,
+                  [&] { return write_gif_file(interlaced, orientation, *dictionary.get()); });
     return 0;
 }
 

@@ -17,7 +17,6 @@ constexpr int16_t GIF_UPSIDE_DOWN = 3;
 constexpr int16_t GIF_MIRROR = 4;
 
 constexpr uint16_t kGifBufferRequest = 10010;
-constexpr std::size_t kGifDictionaryBytes = 20500;
 
 // Saves the screen as a GIF file through the naming dialog. `name` is the
 // picture's path without extension (it receives the output path). Always 0;
@@ -40,6 +39,7 @@ struct GifDictionary {
     std::array<uint16_t, kGifMaxCodes> first_child;
     std::array<uint16_t, kGifMaxCodes> next_sibling;
 };
+constexpr std::size_t kGifDictionaryBytes = sizeof(GifDictionary);
 
 // Where the encoder's output buffer goes when it is written: 0, or -3 when
 // the bytes could not all be written.

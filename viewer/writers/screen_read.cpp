@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/core/address_space.h"
+#include "viewer/color/convert.h"
 #include "viewer/display/adapter_8514.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
@@ -197,6 +198,45 @@ void ega_palette_to_rgb(std::span<Rgb, 16> destination) {
     for (std::size_t i = 0; i < 16; ++i) {
         const uint8_t v = palette_state.ega_registers[i];
         destination[i] = Rgb{level(v, 2, 5), level(v, 1, 4), level(v, 0, 3)};
+    }
+}
+
+bool hi_colour_screen() { return settings.color256 != 0 && screen_mode.bytes_per_pixel > 1; }
+
+ColorMap screen_colors() {
+    ColorMap colors = palette_state.current_palette;
+    if (!settings.color256 && palette_state.register_palette) {
+        ega_palette_to_rgb(std::span<Rgb, 16>(colors.data(), 16));
+    }
+    return colors;
+}
+
+void read_index_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t count,
+                       std::span<uint8_t> destination) {
+    if (planar_screen()) {
+        read_planar_pixels(y, x, direction, count, destination, 4);
+    } else {
+        read_screen_pixels(y, x, direction, count, destination);
+    }
+}
+
+void read_color_pixels(uint16_t y, uint16_t x, uint16_t count, std::span<uint8_t> destination,
+                       uint16_t order, const ColorMap& colors) {
+    const std::size_t n = std::min<std::size_t>(count, destination.size() / 4);
+    if (hi_colour_screen()) {
+        read_screen_pixels(y, x, ALONG_ROW, static_cast<uint16_t>(n), destination);
+        convert_row(destination, KIND_24BIT, screen_mode.kind, static_cast<uint16_t>(n),
+                    screen_mode.order_321, order);
+        return;
+    }
+    read_index_pixels(y, x, ALONG_ROW, static_cast<uint16_t>(n), destination);
+    // Worked from the last pixel back: each index is read before its colour
+    // overwrites it.
+    for (std::size_t i = n; i-- > 0;) {
+        const Rgb c = colors[destination[i]];
+        destination[3 * i] = order == ORDER_RGB ? c.red : c.blue;
+        destination[3 * i + 1] = c.green;
+        destination[3 * i + 2] = order == ORDER_RGB ? c.blue : c.red;
     }
 }
 

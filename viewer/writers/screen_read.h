@@ -50,6 +50,28 @@ void pack_pixels(std::span<uint8_t> buffer, int16_t pixels_per_byte, uint16_t by
 // each component 0, 85, 170 or 255.
 void ega_palette_to_rgb(std::span<Rgb, 16> destination);
 
+// Whether the screen holds hi-colour pixels (more than one byte a pixel)
+// rather than palette indices.
+bool hi_colour_screen();
+
+// The screen palette as a save writes it: on a 16-colour screen whose
+// colours come from the EGA palette registers, the first 16 entries are the
+// registers' colours (ega_palette_to_rgb); the loaded palette is left as is.
+ColorMap screen_colors();
+
+// Colour indices, one byte a pixel, from any 16- or 256-colour layout
+// (read_planar_pixels with 4 planes on a planar screen, read_screen_pixels
+// otherwise).
+void read_index_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t count,
+                       std::span<uint8_t> destination);
+
+// `count` pixels along row y from x as colours, three bytes a pixel in
+// `order` (ORDER_RGB or ORDER_BGR), from any layout: indices through
+// `colors`, hi-colour pixels converted from the screen's pixel kind.
+// destination needs count * 4 bytes (a 32-bit row is read whole first).
+void read_color_pixels(uint16_t y, uint16_t x, uint16_t count, std::span<uint8_t> destination,
+                       uint16_t order, const ColorMap& colors);
+
 // The part of the picture on the screen that a save writes: the visible
 // width and height, cut where the margins push the picture past the right
 // or bottom edge of the screen (at least one pixel each way).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "pc/services/console.h"
 #include "pc/services/dos.h"
 #include "pc/services/timer.h"
 #include "viewer/display/font.h"
@@ -322,6 +323,23 @@ int16_t writer_end(int16_t result, const char* name) {
     release_near(writer.buffer);
     release_resources(kReleaseAllButFar);
     return result;
+}
+
+bool begin_save(std::span<char> name, std::string_view extension, uint16_t buffer_request) {
+    const int16_t begun = writer_begin(name, extension, buffer_request);
+    if (begun != 0) writer_end(begun, name.data());
+    return begun == 0;
+}
+
+int16_t write_and_end(const char* name, std::string_view notice, const std::function<int16_t()>& write) {
+    if (!notice.empty()) stand_by_notice(notice);
+    if (create_output(name) == 0) return writer_end(WRITE_CANT_OPEN, name);
+    return writer_end(write(), name);
+}
+
+void refuse_save(const char* name) {
+    pc::console_out('\a');
+    writer_end(WRITE_REFUSED, name);
 }
 
 }  // namespace kavo

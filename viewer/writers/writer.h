@@ -13,9 +13,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "pc/services/dos.h"
 
 namespace kavo {
 
@@ -122,6 +126,55 @@ int16_t write_output(std::span<const uint8_t> data);
 // after a success). Returns the final result (a success can still fail when
 // the new file cannot be put in place).
 int16_t writer_end(int16_t result, const char* name);
+
+// Little-endian fields of the headers the writers build.
+inline void put_le16(std::span<uint8_t> out, std::size_t at, uint16_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+inline void put_le32(std::span<uint8_t> out, std::size_t at, uint32_t v) {
+    put_le16(out, at, static_cast<uint16_t>(v));
+    put_le16(out, at + 2, static_cast<uint16_t>(v >> 16));
+}
+
+// A writer's private work memory: `count` values of T, counted against the
+// program's near heap while held. Empty (get() is null) when the heap
+// cannot take it.
+template <class T>
+class WorkArea {
+public:
+    explicit WorkArea(std::size_t count) : bytes_(count * sizeof(T)) {
+        if (count != 0 && pc::dos::near_reserve(bytes_)) {
+            block_ = std::make_unique<T[]>(count);
+            count_ = count;
+        }
+    }
+    ~WorkArea() {
+        if (block_) pc::dos::near_release(bytes_);
+    }
+    WorkArea(const WorkArea&) = delete;
+    WorkArea& operator=(const WorkArea&) = delete;
+    T* get() const { return block_.get(); }
+    std::span<T> span() const { return {block_.get(), count_}; }
+
+private:
+    std::size_t bytes_;
+    std::size_t count_ = 0;
+    std::unique_ptr<T[]> block_;
+};
+
+// writer_begin, and writer_end with its result when it did not give 0
+// (cancelled, or no memory). True when the save goes on.
+bool begin_save(std::span<char> name, std::string_view extension, uint16_t buffer_request);
+
+// The end of every save once its questions are answered: stand_by_notice
+// (notice; none when it is empty), create_output (-4 when it fails), `write` for the file's bytes,
+// writer_end with the outcome. Returns writer_end's result.
+int16_t write_and_end(const char* name, std::string_view notice, const std::function<int16_t()>& write);
+
+// A save the screen layout cannot give: a beep and writer_end (-7), before
+// anything is asked or created.
+void refuse_save(const char* name);
 
 // The text row where the writers' messages go (the viewing loop's prompt
 // base row).
