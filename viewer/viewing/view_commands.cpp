@@ -16,7 +16,11 @@
 #include "viewer/runtime/settings.h"
 #include "viewer/viewing/palette_commands.h"
 #include "viewer/viewing/view_loop.h"
+#include "viewer/writers/bmp_writer.h"
+#include "viewer/writers/cut_writer.h"
 #include "viewer/writers/gif_writer.h"
+#include "viewer/writers/pcx_writer.h"
+#include "viewer/writers/targa_writer.h"
 #include "viewer/writers/writer.h"
 
 namespace kavo {
@@ -49,10 +53,25 @@ constexpr std::array<GifCommand, 6> kGifCommands = {{
     {'>', 0, GIF_CLOCKWISE},
 }};
 
-void save_gif(ViewLoop& loop, const GifCommand& command) {
+// The save commands of the other formats.
+struct SaveCommand {
+    int16_t key;
+    int16_t (*write)(std::span<char> name);
+};
+constexpr std::array<SaveCommand, 4> kSaveCommands = {{
+    {'W', write_bmp},
+    {'Z', write_pcx},
+    {'T', write_targa},
+    {'C', write_cut},
+}};
+
+// Runs a save on a copy of the output stem (the writer puts the output
+// path in it).
+template <class Write>
+void save_as(ViewLoop& loop, Write write) {
     pointer_off();
     std::array<char, kOutputNameSize> name = loop.stem;
-    loop.result = write_gif(name, command.interlaced, command.orientation);
+    loop.result = write(std::span<char>(name));
     file_list_changed = 1;
 }
 
@@ -157,13 +176,20 @@ void expand_command(ViewLoop& loop) {
 }
 
 // Runs one command. Keys without a command do nothing. The writers of the
-// other formats ('C', 'D', 'P', 'R', 'S', 'T', 'W', 'Z') are not part of
-// this build yet.
+// other formats ('D', 'P', 'R', 'S') are not part of this build yet.
 CommandOutcome run_command(ViewLoop& loop, int16_t key) {
     screen_context.prompt_base_row = prompt_base_row(loop.pan);
     for (const GifCommand& command : kGifCommands) {
         if (command.key == key) {
-            save_gif(loop, command);
+            save_as(loop, [&](std::span<char> name) {
+                return write_gif(name, command.interlaced, command.orientation);
+            });
+            return {};
+        }
+    }
+    for (const SaveCommand& command : kSaveCommands) {
+        if (command.key == key) {
+            save_as(loop, command.write);
             return {};
         }
     }

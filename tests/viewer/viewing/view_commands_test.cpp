@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <utility>
+#include <vector>
 
 #include "tests/viewer/viewing/view_fixture.h"
 
@@ -142,6 +145,36 @@ TEST_F(ShortPicture, LeavingKeysGiveTheirResults) {
         EXPECT_EQ(screen_context.prompt_base_row, 0) << c.what;
     }
     EXPECT_STREQ(current_file_name.data(), "C:\\PIC.GIF");
+}
+
+// The save keys of the other formats each run their writer on the picture's
+// name; the answers pick the plain forms.
+TEST_F(ShortPicture, SaveKeysWriteTheirFormats) {
+    struct Case {
+        const char* typed;
+        std::vector<std::pair<const char*, std::string>> files;  // name, first bytes
+    };
+    const Case cases[] = {
+        {"wYN\r", {{"PIC.BMP", "BM"}}},
+        {"zYN\r", {{"PIC.PCX", "\x0a\x05\x01\x08"}}},
+        {"tYYN\r", {{"PIC.TGA", std::string("\0\0\x02", 3)}}},
+        {"cYY\r", {{"PIC.PAL", "AH"}, {"PIC.CUT", std::string("\x40\0\x30\0", 4)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        host_.steps.clear();
+        host_.next = 0;
+        keys(c.typed);
+        EXPECT_EQ(view(), 0);
+        EXPECT_EQ(host_.next, host_.steps.size());
+        for (const auto& [name, start] : c.files) {
+            std::ifstream in(path(name), std::ios::binary);
+            std::string head(start.size(), '\0');
+            in.read(head.data(), static_cast<std::streamsize>(head.size()));
+            EXPECT_EQ(head, start) << name;
+            std::filesystem::remove(path(name));
+        }
+    }
 }
 
 TEST_F(ShortPicture, ASlideShowHasNoCommandLoop) {

@@ -1,0 +1,453 @@
+// The BMP, PCX, Targa and CUT writers on the virtual screen: every file is
+// read back by two decoders and must equal the screen, from 256-colour,
+// 16-colour (EGA palette registers) and hi-colour screens; the header
+// fields; and what a failed or refused save leaves on disk.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include "pc/services/console.h"
+#include "tests/viewer/writers/writer_fixture.h"
+#include "viewer/writers/bmp_writer.h"
+#include "viewer/writers/cut_writer.h"
+#include "viewer/writers/pcx_writer.h"
+#include "viewer/writers/targa_writer.h"
+
+namespace kavo::test {
+namespace {
+
+enum class Screen { C256, C16Ega, C16Packed, Hi15, Hi24 };
+
+struct Format {
+    const char* name;
+    const char* ext;
+    std::function<int16_t(std::span<char>)> write;
+    std::vector<PeerDecoder> peers;
+    // The width the file holds for a picture of width w on the screen.
+    std::function<int(int w)> file_width = [](int w) { return w; };
+};
+
+const Format& bmp_format() {
+    static const Format f{"BMP", "BMP", write_bmp,
+                          {{"bmptopnm", "bmptopnm '%1' > '%2' 2>/dev/null"},
+                           {"convert-im6.q16", "convert-im6.q16 '%1' -depth 8 ppm:'%2' 2>/dev/null"}},
+                          [](int w) { return settings.color256 ? w : std::max(w & ~7, 8); }};
+    return f;
+}
+
+const Format& pcx_format() {
+    static const Format f{"PCX", "PCX", write_pcx,
+                          {{"pcxtoppm", "pcxtoppm '%1' > '%2' 2>/dev/null"},
+                           {"convert-im6.q16", "convert-im6.q16 '%1' -depth 8 ppm:'%2' 2>/dev/null"}}};
+    return f;
+}
+
+const Format& targa_format() {
+    // ImageMagick leaves a bottom-left file upside down unless told.
+    static const Format f{"Targa", "TGA", write_targa,
+                          {{"tgatoppm", "tgatoppm '%1' 2>/dev/null | pamdepth 255 > '%2' 2>/dev/null"},
+                           {"convert-im6.q16", "convert-im6.q16 '%1' -auto-orient -depth 8 ppm:'%2' 2>/dev/null"}}};
+    return f;
+}
+
+const Format& cut_format() {
+    // ImageMagick reads the palette file beside the CUT file.
+    static const Format f{"CUT", "CUT", write_cut,
+                          {{"convert-im6.q16", "convert-im6.q16 '%1' -depth 8 ppm:'%2' 2>/dev/null"}}};
+    return f;
+}
+
+uint8_t pattern(int x, int y) { return static_cast<uint8_t>((x * 3 + y * 7) ^ (x * y / 5)); }
+
+// Long runs and short stretches, so every kind of packet is exercised.
+uint8_t runs(int x, int y) { return static_cast<uint8_t>(x < 40 ? y : (x / 3 % 4 == 0 ? pattern(x, y) : x / 9)); }
+
+class FormatWriterTest : public WriterTest {
+protected:
+    // Puts a w x h picture on a screen of the kind and returns the colour
+    // of every pixel as the file must hold it.
+    std::vector<Rgb> show(Screen kind, uint16_t w, uint16_t h, uint16_t left, uint16_t top,
+                          const std::function<uint8_t(int, int)>& make = runs) {
+        const uint16_t bytes = kind == Screen::Hi15 ? 2 : kind == Screen::Hi24 ? 3 : 1;
+        screen(kind == Screen::C16Ega ? Layout::Planar16
+               : kind == Screen::C16Packed ? Layout::Packed16 : Layout::Linear256);
+        palette(kind == Screen::C256 ? 256 : 16);
+        palette_state.register_palette = kind == Screen::C16Ega ? 1 : 0;
+        for (uint8_t i = 0; i < 16; ++i) palette_state.ega_registers[i] = static_cast<uint8_t>((i * 11 + 5) & 63);
+        // A hi-colour screen is the 256-colour one read as 2 or 3 bytes a
+        // pixel: the picture's bytes are drawn as that many 8-bit pixels.
+        const Picture p = draw(static_cast<uint16_t>(w * bytes), h, static_cast<uint16_t>(left * bytes), top, make);
+        if (bytes > 1) {
+            screen_mode.bytes_per_pixel = static_cast<uint8_t>(bytes);
+            screen_mode.kind = bytes == 2 ? 2 : 4;
+            screen_mode.order_321 = 0;
+            screen_mode.screen_width = static_cast<uint16_t>(640 / bytes);
+            screen_mode.visible_width = w;
+            settings.left_margin = static_cast<int16_t>(left);
+        }
+        const ColorMap colors = screen_colors();
+        std::vector<Rgb> out;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const auto b = [&](int i) { return p.at(x * bytes + i, y); };
+                if (bytes == 1) {
+                    out.push_back(colors[b(0)]);
+                } else if (bytes == 2) {
+                    const unsigned v = b(0) | b(1) << 8;
+                    out.push_back({static_cast<uint8_t>((v >> 7) & 0xF8), static_cast<uint8_t>((v >> 2) & 0xF8),
+                                   static_cast<uint8_t>((v << 3) & 0xF8)});
+                } else {
+                    out.push_back({b(2), b(1), b(0)});
+                }
+            }
+        }
+        return out;
+    }
+
+    // Saves as C:\PIC.<ext> answering the writer's questions with `typed`
+    // after Y to the naming question.
+    std::filesystem::path save(const Format& f, std::string_view typed, const char* stem = "PIC") {
+        std::array<char, kOutputNameSize> name{};
+        std::snprintf(name.data(), name.size(), "C:\\%s", stem);
+        keys("Y");
+        keys(typed);
+        EXPECT_EQ(run([&] { f.write(name); }), 0);
+        EXPECT_TRUE(host_.keys.empty());
+        restore_all_areas();
+        return host_file(std::string(stem) + "." + f.ext);
+    }
+
+    // Both peers read the file as the expected picture: w x h of the file,
+    // cut from the screen's colours (components within `tolerance`).
+    static void expect_peers_read(const Format& f, const std::filesystem::path& file, const std::vector<Rgb>& screen,
+                                  int w, int h, int tolerance = 0) {
+        const int fw = f.file_width(w);
+        int readers = 0;
+        for (const PeerDecoder& peer : f.peers) {
+            if (!have_tool(peer.tool)) continue;
+            SCOPED_TRACE(peer.tool);
+            const auto d = peer_decode(peer, file);
+            ASSERT_TRUE(d.has_value());
+            ASSERT_EQ(d->width, fw);
+            ASSERT_EQ(d->height, h);
+            size_t wrong = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < fw; ++x) {
+                    const Rgb want = screen[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+                    const uint8_t* got = &d->rgb[(static_cast<size_t>(y) * static_cast<size_t>(fw) + static_cast<size_t>(x)) * 3];
+                    if (std::abs(got[0] - want.red) > tolerance || std::abs(got[1] - want.green) > tolerance ||
+                        std::abs(got[2] - want.blue) > tolerance) {
+                        ++wrong;
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0u);
+            ++readers;
+        }
+        if (readers < std::min<int>(2, static_cast<int>(f.peers.size()))) GTEST_SKIP() << "peer decoders missing";
+    }
+};
+
+struct RoundTrip {
+    const char* name;
+    const Format& (*format)();
+    const char* typed;  // answers to the writer's own questions
+    Screen screen;
+    uint16_t width, height, left, top;
+    int tolerance;
+};
+
+class WriterRoundTrip : public FormatWriterTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(WriterRoundTrip, PeersReadTheScreenBack) {
+    const RoundTrip& t = GetParam();
+    const Format& f = t.format();
+    const std::vector<Rgb> colors = show(t.screen, t.width, t.height, t.left, t.top);
+    const auto file = save(f, t.typed);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    expect_peers_read(f, file, colors, t.width, t.height, t.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriterRoundTrip,
+    ::testing::Values(RoundTrip{"bmp_256_plain", bmp_format, "N", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"bmp_256_rle8", bmp_format, "Y", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"bmp_16_ega_plain", bmp_format, "N", Screen::C16Ega, 203, 60, 16, 3, 0},
+                      RoundTrip{"bmp_16_ega_rle4", bmp_format, "Y", Screen::C16Ega, 203, 60, 16, 3, 0},
+                      RoundTrip{"bmp_16_packed_rle4", bmp_format, "Y", Screen::C16Packed, 150, 40, 8, 4, 0},
+                      RoundTrip{"bmp_full_screen_rle8", bmp_format, "Y", Screen::C256, 640, 480, 0, 0, 0},
+                      RoundTrip{"pcx_16_ega_planes", pcx_format, "", Screen::C16Ega, 203, 60, 13, 3, 0},
+                      RoundTrip{"pcx_16_packed_planes", pcx_format, "", Screen::C16Packed, 101, 40, 8, 4, 0},
+                      RoundTrip{"pcx_256", pcx_format, "N", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"pcx_256_as_24_bits", pcx_format, "Y", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"pcx_hi15_as_24_bits", pcx_format, "", Screen::Hi15, 151, 50, 10, 2, 0},
+                      RoundTrip{"pcx_hi24", pcx_format, "", Screen::Hi24, 101, 50, 10, 2, 0},
+                      RoundTrip{"pcx_full_screen", pcx_format, "N", Screen::C256, 640, 480, 0, 0, 0},
+                      RoundTrip{"tga_256_24_plain", targa_format, "YN", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"tga_256_24_rle", targa_format, "YY", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"tga_256_16_plain", targa_format, "NN", Screen::C256, 201, 77, 17, 9, 8},
+                      RoundTrip{"tga_256_16_rle", targa_format, "NY", Screen::C256, 201, 77, 17, 9, 8},
+                      RoundTrip{"tga_16_ega_24_rle", targa_format, "YY", Screen::C16Ega, 203, 60, 13, 3, 0},
+                      RoundTrip{"tga_16_packed_16_plain", targa_format, "NN", Screen::C16Packed, 101, 40, 8, 4, 8},
+                      RoundTrip{"tga_hi15_16_rle", targa_format, "NY", Screen::Hi15, 151, 50, 10, 2, 8},
+                      RoundTrip{"tga_hi24_24_rle", targa_format, "YY", Screen::Hi24, 101, 50, 10, 2, 0},
+                      RoundTrip{"cut_256", cut_format, "Y", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"cut_16_ega", cut_format, "Y", Screen::C16Ega, 203, 60, 13, 3, 0}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+uint32_t le32_at(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+TEST_F(FormatWriterTest, BmpHeadersGiveSizeOffsetAndDepth) {
+    struct Case {
+        Screen screen;
+        uint16_t width;
+        const char* typed;
+        uint32_t offset, bits, compression, width_written;
+    };
+    const Case cases[] = {
+        {Screen::C256, 640, "N", 1078, 8, 0, 640},
+        {Screen::C256, 640, "Y", 1078, 8, 1, 640},
+        {Screen::C16Ega, 101, "N", 118, 4, 0, 96},
+        {Screen::C16Ega, 101, "\x1b", 118, 4, 0, 96},  // any key but Y: plain
+        {Screen::C16Packed, 101, "Y", 118, 4, 2, 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.bits << " bits, " << c.typed);
+        show(c.screen, c.width, 480, 0, 0);
+        const auto bytes = read_bytes(save(bmp_format(), c.typed));
+        ASSERT_GT(bytes.size(), c.offset);
+        EXPECT_EQ(bytes[0], 'B');
+        EXPECT_EQ(bytes[1], 'M');
+        EXPECT_EQ(le32_at(bytes, 2), bytes.size());
+        EXPECT_EQ(le32_at(bytes, 10), c.offset);
+        EXPECT_EQ(le32_at(bytes, 14), 40u);
+        EXPECT_EQ(le32_at(bytes, 18), c.width_written);
+        EXPECT_EQ(le32_at(bytes, 22), 480u);
+        EXPECT_EQ(bytes[28], c.bits);
+        EXPECT_EQ(le32_at(bytes, 30), c.compression);
+        if (c.compression == 0) {
+            EXPECT_EQ(bytes.size(), c.offset + 480u * ((c.width_written * c.bits / 8 + 3) & ~3u));
+        } else {
+            EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t>{0, 0, 0, 1}));
+        }
+        // The written width is the save's own: the picture still has its own.
+        EXPECT_EQ(screen_mode.visible_width, c.width);
+        std::filesystem::remove(host_file("PIC.BMP"));
+    }
+}
+
+TEST_F(FormatWriterTest, BmpFromAHiColourScreenIsRefusedWithoutADialog) {
+    show(Screen::Hi15, 40, 20, 0, 0);
+    const int bells = pc::bell_count();
+    std::array<char, kOutputNameSize> name{"C:\\PIC"};
+    keys("\r");  // "Press Enter to continue"
+    EXPECT_EQ(run([&] { write_bmp(name); }), 0);
+    EXPECT_TRUE(host_.keys.empty());
+    EXPECT_EQ(pc::bell_count(), bells + 1);
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(FormatWriterTest, PcxHeaderAndPaletteFollowTheScreen) {
+    struct Case {
+        Screen screen;
+        uint16_t width, height;
+        const char* typed;
+        uint8_t bits, planes;
+        uint16_t plane_bytes;
+        bool palette_at_end;
+    };
+    const Case cases[] = {
+        {Screen::C16Ega, 640, 480, "", 1, 4, 80, false},
+        {Screen::C256, 320, 200, "N", 8, 1, 320, true},
+        {Screen::C256, 101, 20, "N", 8, 1, 102, true},
+        {Screen::C256, 320, 200, "Y", 8, 3, 320, true},
+        {Screen::Hi15, 101, 20, "", 8, 3, 102, false},
+        {Screen::C16Packed, 101, 30, "", 1, 4, 14, false},  // last: it boots another board
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << int(c.planes) << " planes");
+        show(c.screen, c.width, c.height, 0, 0);
+        const ColorMap colors = screen_colors();
+        const auto bytes = read_bytes(save(pcx_format(), c.typed));
+        ASSERT_GT(bytes.size(), 128u + 769u);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{10, 5, 1, c.bits}));
+        EXPECT_EQ(bytes[8] | bytes[9] << 8, c.width - 1);
+        EXPECT_EQ(bytes[10] | bytes[11] << 8, c.height - 1);
+        EXPECT_EQ(bytes[16 + 3 * 5], colors[5].red);
+        EXPECT_EQ(bytes[16 + 3 * 5 + 2], colors[5].blue);
+        EXPECT_EQ(bytes[65], c.planes);
+        EXPECT_EQ(bytes[66] | bytes[67] << 8, c.plane_bytes);
+        const size_t mark = bytes.size() - 769;
+        EXPECT_EQ(bytes[mark] == kPcxPaletteMark && bytes[mark + 1 + 3 * 200] == colors[200].red &&
+                      bytes.back() == colors[255].blue,
+                  c.palette_at_end);
+        std::filesystem::remove(host_file("PIC.PCX"));
+    }
+}
+
+TEST_F(FormatWriterTest, TargaHeaderAndBottomRowFirst) {
+    show(Screen::C256, 320, 200, 0, 0, [](int, int y) { return static_cast<uint8_t>(y); });
+    const ColorMap colors = screen_colors();
+    const auto plain = read_bytes(save(targa_format(), "YN"));
+    ASSERT_EQ(plain.size(), 18u + 320u * 200u * 3u);
+    EXPECT_EQ(std::vector<uint8_t>(plain.begin(), plain.begin() + 18),
+              (std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 1, 200, 0, 24, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(plain.begin() + 18, plain.begin() + 21),
+              (std::vector<uint8_t>{colors[199].blue, colors[199].green, colors[199].red}));
+    std::filesystem::remove(host_file("PIC.TGA"));
+    const auto packed = read_bytes(save(targa_format(), "NY"));
+    EXPECT_EQ(packed[2], 10);
+    EXPECT_EQ(packed[16], 16);
+    const Rgb c = colors[199];
+    const auto word = static_cast<uint16_t>((c.red >> 3) << 10 | (c.green >> 3) << 5 | c.blue >> 3);
+    EXPECT_EQ(std::vector<uint8_t>(packed.begin() + 18, packed.begin() + 27),
+              (std::vector<uint8_t>{0xFF, static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), 0xFF,
+                                    static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), 0xBF,
+                                    static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)}));
+}
+
+TEST_F(FormatWriterTest, PaletteFileHeaderAndSize) {
+    struct Case {
+        Screen screen;
+        size_t size;
+        uint16_t highest, board, mode;
+    };
+    for (const Case& c : {Case{Screen::C16Ega, 512, 15, 21, 0xFFC8}, Case{Screen::C256, 2048, 255, 60, 195}}) {
+        SCOPED_TRACE(c.size);
+        show(c.screen, 64, 16, 0, 0);
+        const ColorMap colors = screen_colors();
+        save(cut_format(), "Y");
+        const auto pal = read_bytes(host_file("PIC.PAL"));
+        ASSERT_EQ(pal.size(), c.size);
+        const auto word = [&](size_t at) { return pal[at] | pal[at + 1] << 8; };
+        EXPECT_EQ(std::string(pal.begin(), pal.begin() + 2), "AH");
+        EXPECT_EQ(word(2), 226);
+        EXPECT_EQ(pal[6], 10);
+        EXPECT_EQ(word(8), c.board);
+        EXPECT_EQ(word(10), c.mode);
+        EXPECT_EQ(word(12), c.highest);
+        // The components run to 255, and the largest-value fields say so.
+        EXPECT_EQ(word(14), 255);
+        EXPECT_EQ(word(16), 255);
+        EXPECT_EQ(word(18), 255);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&pal[20])), "Dr. Halo");
+        // Entry 78 starts the second block.
+        const size_t last = c.highest >= 78 ? 512 : 40 + 6 * 15;
+        const size_t index = c.highest >= 78 ? 78 : 15;
+        EXPECT_EQ(word(last), colors[index].red);
+        EXPECT_EQ(word(last + 4), colors[index].blue);
+        const auto cut = read_bytes(host_file("PIC.CUT"));
+        ASSERT_GT(cut.size(), 6u);
+        EXPECT_EQ(std::vector<uint8_t>(cut.begin(), cut.begin() + 6), (std::vector<uint8_t>{64, 0, 16, 0, 0, 0}));
+        std::filesystem::remove(host_file("PIC.PAL"));
+        std::filesystem::remove(host_file("PIC.CUT"));
+    }
+}
+
+// Every way out of a dialog leaves the disk as the answers say: nothing
+// after Escape, the palette file alone after N to the CUT question.
+TEST_F(FormatWriterTest, CancelledSavesLeaveNoFile) {
+    struct Case {
+        const Format& (*format)();
+        const char* typed;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {bmp_format, "\x1b", {}},     {bmp_format, "N", {}},          {pcx_format, "\x1b", {}},
+        {targa_format, "N", {}},       {cut_format, "\x1b", {}},      {cut_format, "YN", {"PIC.PAL"}},
+        {cut_format, "Y\x1b", {"PIC.PAL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format().name << " " << c.typed);
+        show(Screen::C256, 64, 16, 0, 0);
+        std::array<char, kOutputNameSize> name{"C:\\PIC"};
+        keys(c.typed);
+        EXPECT_EQ(run([&] { c.format().write(name); }), 0);
+        EXPECT_TRUE(host_.keys.empty());
+        restore_all_areas();
+        EXPECT_EQ(files(), c.after);
+        for (const std::string& f : files()) std::filesystem::remove(host_file(f));
+    }
+}
+
+// A write that fails (a file-size limit, as on a full disk) removes what it
+// wrote and keeps the file it would have replaced.
+TEST_F(FormatWriterTest, FailedWriteKeepsTheReplacedFile) {
+    struct Case {
+        const Format& (*format)();
+        const char* typed;  // after Y and N (keep the name) at the naming dialog
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {bmp_format, "N", 20000}, {bmp_format, "Y", 1000},  {pcx_format, "N", 2000},
+        {targa_format, "YN", 5000}, {targa_format, "NY", 100}, {cut_format, "", 4000},
+    };
+    for (const Case& c : cases) {
+        const Format& f = c.format();
+        SCOPED_TRACE(testing::Message() << f.name << " " << c.typed);
+        show(Screen::C256, 640, 480, 0, 0, pattern);
+        const std::string target = std::string("PIC.") + f.ext;
+        write_host_file(target, "old");
+        std::array<char, kOutputNameSize> name{"C:\\PIC"};
+        // The CUT save writes its palette file first (a new name).
+        keys(std::string(f.ext) == "CUT" ? "Y" : "");
+        keys("YN");
+        keys(c.typed);
+        keys("\r");  // "Press Enter to continue"
+        std::vector<uint8_t> shown;
+        {
+            const FileSizeLimit full(c.limit);
+            EXPECT_EQ(run([&] { f.write(name); }), 0);
+        }
+        EXPECT_TRUE(host_.keys.empty());
+        restore_all_areas();
+        EXPECT_EQ(read_bytes(host_file(target)), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        std::vector<std::string> expected{target};
+        if (std::string(f.ext) == "CUT") expected.insert(expected.end() - 1, "PIC.PAL");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files(), expected);
+        for (const std::string& file : files()) std::filesystem::remove(host_file(file));
+    }
+}
+
+// The save-screen path: no dialog, the name given, and 24 bits from a
+// hi-colour screen.
+TEST_F(FormatWriterTest, SaveScreenWritesThePcxFileWithoutADialog) {
+    for (Screen kind : {Screen::C256, Screen::C16Ega, Screen::Hi15}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::vector<Rgb> colors = show(kind, 120, 50, 8, 8);
+        settings.save_screen_pcx = 1;
+        std::strcpy(settings.save_screen_name.data(), "C:\\SHOT.PCX");
+        std::array<char, kOutputNameSize> name{"C:\\PIC"};
+        EXPECT_EQ(run([&] { write_pcx(name); }), 0);  // no key asked for
+        settings.save_screen_pcx = 0;
+        restore_all_areas();
+        const auto bytes = read_bytes(host_file("SHOT.PCX"));
+        ASSERT_GT(bytes.size(), 128u);
+        EXPECT_EQ(bytes[65], kind == Screen::Hi15 ? 3 : kind == Screen::C256 ? 1 : 4);
+        expect_peers_read(pcx_format(), host_file("SHOT.PCX"), colors, 120, 50);
+        std::filesystem::remove(host_file("SHOT.PCX"));
+    }
+}
+
+TEST_F(FormatWriterTest, SaveScreenWithoutMemorySaysSoAndMakesNoFile) {
+    show(Screen::C256, 120, 50, 8, 8);
+    settings.save_screen_pcx = 1;
+    std::strcpy(settings.save_screen_name.data(), "C:\\SHOT.PCX");
+    const size_t take = pc::dos::near_available() - (kSaveScreenBuffer - 1);
+    ASSERT_TRUE(pc::dos::near_reserve(take));
+    std::array<char, kOutputNameSize> name{"C:\\PIC"};
+    keys("\r");  // "Press Enter to continue"
+    EXPECT_EQ(run([&] { write_pcx(name); }), 0);
+    pc::dos::near_release(take);
+    settings.save_screen_pcx = 0;
+    EXPECT_TRUE(host_.keys.empty());
+    EXPECT_TRUE(files().empty());
+}
+
+}  // namespace
+}  // namespace kavo::test
