@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "pc/services/console.h"
 #include "tests/viewer/writers/writer_fixture.h"
@@ -371,6 +372,29 @@ TEST_F(FormatWriterTest, CancelledSavesLeaveNoFile) {
         restore_all_areas();
         EXPECT_EQ(files(), c.after);
         for (const std::string& f : files()) std::filesystem::remove(host_file(f));
+    }
+}
+
+// Without memory for the run table a compressed save says so before any
+// file is made.
+TEST_F(FormatWriterTest, NoRoomForTheRunTableMakesNoFile) {
+    struct Case {
+        const Format& (*format)();
+        const char* typed;
+    };
+    for (const auto& [format, typed] : {Case{bmp_format, "YY\r"}, Case{targa_format, "YYY\r"}}) {
+        SCOPED_TRACE(format().name);
+        show(Screen::C256, 640, 100, 0, 0);
+        // The output buffer takes what is left, more than its 5000 bytes.
+        const size_t take = pc::dos::near_available() - 6000;
+        ASSERT_TRUE(pc::dos::near_reserve(take));
+        std::array<char, kOutputNameSize> name{"C:\\PIC"};
+        keys(typed);
+        EXPECT_EQ(run([&] { format().write(name); }), 0);
+        pc::dos::near_release(take);
+        EXPECT_TRUE(host_.keys.empty());
+        restore_all_areas();
+        EXPECT_TRUE(files().empty());
     }
 }
 
