@@ -123,6 +123,35 @@ std::string read_palette(DecodeContext& ctx, std::span<const uint8_t> h) {
 bool decode_plane(CheckedInput& in, uint8_t* dst, std::size_t n, std::size_t stride) {
     std::size_t i = 0;
     while (i < n) {
+        // Straight out of the read buffer while a run's two bytes are in it;
+        // what is left at its end goes through the checked input below.
+        ReadBuffer& rb = read_buffer;
+        const uint8_t* const src = rb.data + rb.position;
+        std::size_t used = 0;
+        while (i < n && used + 1 < rb.count) {
+            const uint8_t b = src[used];
+            if (b < kRunMark) {
+                dst[i * stride] = b;
+                ++i;
+                ++used;
+                continue;
+            }
+            const std::size_t count = (b & kRunCount) == 0 ? n - i : std::min<std::size_t>(b & kRunCount, n - i);
+            const uint8_t value = src[used + 1];
+            used += 2;
+            if (stride == 1) {
+                std::fill_n(dst + i, count, value);
+                i += count;
+            } else {
+                for (const std::size_t end = i + count; i < end; ++i) dst[i * stride] = value;
+            }
+        }
+        rb.position = static_cast<uint16_t>(rb.position + used);
+        rb.count = static_cast<uint16_t>(rb.count - used);
+        // As get_byte does: an emptied buffer is filled at once, so that the
+        // end of the file is known before the next byte is asked for.
+        if (used > 0 && rb.count == 0) refill_read_buffer();
+        if (i >= n) break;
         const uint8_t b = in.byte();
         if (b < kRunMark) {
             if (in.ended()) return false;

@@ -112,6 +112,8 @@ std::vector<test::PictureCase> cases() {
         {"Packed4Bits", pattern(11, 4, 16), "ppmtopcx -packed in.ppm > pic.pcx", {}, {}, "ZSoft  with 1 plane(s)"},
         {"EightBitsTrailingPalette", pattern(37, 9, 100), "ppmtopcx -8bit in.ppm > pic.pcx", {}, {},
          "ZSoft VGA with 1 plane(s)"},
+        {"EightBitsOverManyReadBuffers", pattern(320, 240, 100), "ppmtopcx -8bit in.ppm > pic.pcx", {}, {},
+         "ZSoft VGA with 1 plane(s)"},
         {"EightBitsByImageMagick", pattern(33, 8, 100), "convert-im6.q16 in.ppm pic.pcx", {}, {}, ""},
         {"EightBitsIn16Colors", ega_pattern(16, 2, 16), "ppmtopcx -8bit in.ppm > pic.pcx", {}, {}, "", test::kDacTolerance, false, 0},
         {"TwentyFourBitsQuantized", pattern(23, 6, 40), "ppmtopcx -24bit in.ppm > pic.pcx", {}, {},
