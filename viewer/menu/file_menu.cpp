@@ -70,7 +70,7 @@ void flush_error() {
 // A negative show result: on the picture when one is up, else on the
 // menu's message line once the menu is drawn.
 void report_show(int16_t status, const std::string& path) {
-    if (status >= 0) return;
+    if (!is_error(status)) return;
     if (mode_selection.graphics_on) {
         report_error(status, path.c_str());
         return;
@@ -295,9 +295,9 @@ void picture_information() {
     image_header.color_count = 0;
     // Blanked first: a reader may leave its own message there.
     blank_message(kTextColumns);
-    const int16_t status = show_file(path.c_str(), 3, 0);
+    const int16_t status = show_file(path.c_str(), SHOW_HEADER_ONLY, 0);
     pointer_on();
-    if (status < 0) {
+    if (is_error(status)) {
         report_error(status, path.c_str());
         return;
     }
@@ -332,11 +332,11 @@ Outcome show_cursor_file() {
     settings.double_size = 0;
     menu_file_count = m.count;
     const int16_t deleted_before = deleted_file_count;
-    int16_t status = show_file(path.c_str(), 0, 0);
+    int16_t status = show_file(path.c_str(), SHOW_ON_SCREEN, 0);
     bell();
     report_show(status, path);
     const bool shown = mode_selection.graphics_on != 0;
-    if (status != KEY_ESCAPE && shown) {
+    if (!is_escape(status) && shown) {
         status = view_commands(path.c_str(), image_header.width);
         report_show(status, path);
     }
@@ -365,15 +365,15 @@ void show_tagged_files() {
         }
         const std::string path = entry_path(m.tags[static_cast<std::size_t>(position)]);
         settings.double_size = 0;
-        const int16_t status = show_file(path.c_str(), 0, 0);
-        if (status == KEY_ESCAPE) break;
+        const int16_t status = show_file(path.c_str(), SHOW_ON_SCREEN, 0);
+        if (is_escape(status)) break;
         release_resources(RELEASE_COMMENT);
         bell();
         report_show(status, path);
         if (mode_selection.graphics_on) {
             failed_in_a_row = 0;
             result = view_commands(path.c_str(), image_header.width);
-            if (result == KEY_ESCAPE) break;
+            if (is_escape(result)) break;
         } else {
             // Nothing on the screen waits for a key: when no tagged file
             // can be shown at all, the round ends instead of running on.

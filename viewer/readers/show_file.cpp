@@ -126,7 +126,7 @@ int16_t place_picture() {
 int16_t set_up_picture(DecodeContext& ctx, int16_t how, int16_t mode_number, bool& decode) {
     decode = false;
     int16_t status = run_phase(current_reader().header, ctx);
-    if (status < 0) return status;
+    if (is_error(status)) return status;
 
     if (ctx.lzw_work && !reserve_near(work_areas.lzw_work, LZW_WORK_SIZE)) return NO_MEMORY;
 
@@ -151,7 +151,7 @@ int16_t set_up_picture(DecodeContext& ctx, int16_t how, int16_t mode_number, boo
                                                  image_header.color_count, kPaletteMerge);
         status = static_cast<int16_t>(image_header.color_count);
     }
-    if (how == SHOW_HEADER_ONLY || status < 0) return status;
+    if (how == SHOW_HEADER_ONLY || is_error(status)) return status;
 
     if (const int16_t taken = take_decode_buffer(); taken < 0) return taken;
     surface.dest_segment = kWindowSegment;

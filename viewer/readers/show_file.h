@@ -60,6 +60,7 @@ constexpr uint16_t RELEASE_FILE_TOO = 0x40;
 constexpr uint16_t RELEASE_PICTURE_BUFFER = 0x80;
 // Everything but the far work block (after a viewing command or a save).
 constexpr uint16_t RELEASE_ALL_BUT_FAR_BLOCK = 0xEF;
+constexpr uint16_t RELEASE_ALL = 0xFF;
 void release_resources(uint16_t flags);
 
 // show_file's `how`.

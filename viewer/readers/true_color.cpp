@@ -154,7 +154,7 @@ int16_t display_pass(const RowOutput& out, int16_t buffered, RowDecoder decode) 
                                                      rs.rgb_order, static_cast<uint16_t>(screen_mode.order_321));
         if (y >= 0 && y <= 0xFFFF && out.put != nullptr) out.put(x, static_cast<uint16_t>(y), length, rs.translate);
         if (const int16_t key = out.poll != nullptr ? out.poll() : 0; key != 0) result = key;
-        if (result == 27) break;
+        if (is_escape(result)) break;
         y += step;
     }
     release_inverse_table();

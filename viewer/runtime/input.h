@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "viewer/runtime/status.h"
+
 namespace kavo {
 
 // Input modes (argument of get_input).
@@ -25,7 +27,7 @@ constexpr int16_t KEY_ENTRY_CLICK = 2048;  // + n: a click on list entry n
 // Character keys.
 constexpr int16_t KEY_BACKSPACE = 8;
 constexpr int16_t KEY_ENTER = 13;
-constexpr int16_t KEY_ESCAPE = 27;
+constexpr int16_t KEY_ESCAPE = ESCAPED;
 constexpr int16_t KEY_SPACE = 32;
 
 // PC keyboard scan codes of the extended keys the viewer uses.

@@ -17,4 +17,15 @@ constexpr int16_t NO_8514 = -8;             // "8514A interface not present."
 // Below -8: "Bad code in " + name for readers that report bad codes (GIF),
 // an empty line otherwise.
 
+// The user pressed Escape: the key's own code, a success that ends what
+// was going on.
+constexpr int16_t ESCAPED = 27;
+
+// What a status says.
+constexpr bool is_error(int16_t status) { return status < 0; }
+constexpr bool is_escape(int16_t status) { return status == ESCAPED; }
+constexpr bool is_key(int16_t status) { return status > 0; }
+// Neither an error nor Escape: what was asked for can go on.
+constexpr bool goes_on(int16_t status) { return !is_error(status) && !is_escape(status); }
+
 }  // namespace kavo

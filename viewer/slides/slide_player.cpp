@@ -29,11 +29,6 @@ constexpr int32_t kTicksPerSecond = 18;  // the delay counts 18 ticks a second
 constexpr uint16_t kReleasePerPicture =
     RELEASE_DECODE_BUFFER | RELEASE_LZW_WORK | RELEASE_COMMENT | RELEASE_FILE | RELEASE_PICTURE_BUFFER;
 
-// show_file's how: decode into the picture buffer, show it, show directly.
-constexpr int16_t kShowDirect = 0;
-constexpr int16_t kPreload = 1;
-constexpr int16_t kShowPreloaded = 2;
-
 // The mode an entry asks for, or 0 (by the settings) when it names no mode
 // of the table: a list slot that is not in use, or a number past the lists.
 int8_t usable_mode(int8_t mode) {
@@ -70,15 +65,15 @@ public:
         // The picture in the buffer, or decoded straight to the screen when
         // there was no memory to hold it; then the next delay counts from now.
         if (status == NO_MEMORY) {
-            status = show_file(path.c_str(), kShowDirect, 0);
+            status = show_file(path.c_str(), SHOW_ON_SCREEN, 0);
             start_ = pc::ticks();
             start_taken_ = true;
         } else {
-            status = show_file(path.c_str(), kShowPreloaded, 0);
+            status = show_file(path.c_str(), SHOW_PRELOADED, 0);
         }
         if (input_state.other_key_count) status = KEY_ESCAPE;
-        if (status == KEY_ESCAPE) return Step::End;
-        if (status < 0) {
+        if (is_escape(status)) return Step::End;
+        if (is_error(status)) {
             report_error(status, path.c_str());
             return Step::Next;
         }
@@ -97,17 +92,17 @@ private:
         if (mode >= 1 && mode <= 10 && settings.vga_present) settings.color256 = 1;
         if (!start_taken_) start_ = pc::ticks();
         start_taken_ = false;
-        status = show_file(path.c_str(), kPreload, mode);
+        status = show_file(path.c_str(), SHOW_PRELOAD, mode);
         InputState& in = input_state;
         if (in.pause_count) {
             get_input(INPUT_WAIT_SCAN);
             in.pause_count = 0;
         }
-        if (in.other_key_count || status == KEY_ESCAPE) {
+        if (in.other_key_count || is_escape(status)) {
             stop_ = true;
             return true;
         }
-        if (status < 0 && status != NO_MEMORY) {
+        if (is_error(status) && status != NO_MEMORY) {
             report_error(status, path.c_str());
             return false;
         }

@@ -32,7 +32,7 @@ void connect_viewer_layers() {
 }
 
 void reset_viewer_records() {
-    release_resources(0xFF);
+    release_resources(RELEASE_ALL);
     release_near(writer.buffer);
 
     // Start-up.

@@ -49,7 +49,7 @@ int16_t single_file() {
         }
         set_text(settings.file_spec, spec);
     }
-    int16_t status = show_file(spec.c_str(), 0, 0);
+    int16_t status = show_file(spec.c_str(), SHOW_ON_SCREEN, 0);
     if (settings.beep_after_decode) pc::console_out('\a');
     if (settings.screen_restored) {
         image_header.width = screen_mode.screen_width;
@@ -59,10 +59,10 @@ int16_t single_file() {
         settings.left_margin = settings.top_margin = 0;
         screen_mode.left = screen_mode.top = 0;
     }
-    if (!settings.return_to_caller && status >= 0 && status != KEY_ESCAPE) {
+    if (!settings.return_to_caller && goes_on(status)) {
         status = view_commands(spec.c_str(), image_header.width);
     }
-    return status > 0 ? 0 : status;
+    return is_error(status) ? status : 0;
 }
 
 int16_t run_entry_mode(int16_t entry) {
@@ -107,7 +107,7 @@ int start(int argc, char* argv[]) {
     report_error(result, settings.file_spec.data());
     restore_handlers();
     hide_cursor(0);
-    return result < 0 ? EXIT_FAILED : 0;
+    return is_error(result) ? EXIT_FAILED : 0;
 }
 
 }  // namespace kavo

@@ -127,7 +127,7 @@ CommandOutcome redisplay(ViewLoop& loop, int16_t how) {
     const int16_t status = show_file(loop.file_name.c_str(), how, 0);
     redisplay_running = outer;
     loop.result = status;
-    if (status < 0 || status == KEY_ESCAPE) return {true, 0};
+    if (!goes_on(status)) return {true, 0};
     // The mode may have changed: new pan range, view from the top.
     loop.max_pan = maximum_pan();
     set_display_start(0);
@@ -298,7 +298,7 @@ int16_t view_commands(const char* file_name, uint16_t picture_width) {
         const CommandOutcome outcome = run_commands(loop, key);
         release_resources(kReleaseAfterCommand);
         if (outcome.leave) break;
-        if (loop.result == KEY_ESCAPE) loop.result = 0;  // Escape in a dialog never ends viewing
+        if (is_escape(loop.result)) loop.result = 0;  // Escape in a dialog never ends viewing
         if (loop.result == 0) pointer_on();
         key = read_command_key();
     }

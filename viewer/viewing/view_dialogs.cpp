@@ -246,10 +246,10 @@ CommandOutcome overlay_command(ViewLoop& loop) {
     ++settings.locked_resolution;
     settings.left_margin = request.x;
     settings.top_margin = request.y;
-    const int16_t status = show_file(request.name.data(), 0, 0);
+    const int16_t status = show_file(request.name.data(), SHOW_ON_SCREEN, 0);
     put_back(kept);
     loop.result = status;
-    if (status < 0 || status == KEY_ESCAPE) {
+    if (!goes_on(status)) {
         settings.left_margin = kept_left;
         settings.top_margin = kept_top;
         return {true, 0};

@@ -303,7 +303,7 @@ int16_t buffered_write(std::span<const uint8_t> data, int16_t flush, uint16_t li
 int16_t writer_end(int16_t result, const char* name) {
     // A failed or cancelled save drops the file it wrote; an existing file
     // of the same name is replaced only by a complete new one.
-    result = close_output(result >= 0 && result != WRITE_CANCELLED, result);
+    result = close_output(!is_error(result) && result != WRITE_CANCELLED, result);
 
     const int16_t row = message_row();
     const auto next_row = static_cast<int16_t>(row + 1);

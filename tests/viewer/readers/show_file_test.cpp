@@ -160,7 +160,7 @@ TEST_F(ShowFileTest, FailuresReturnTheirCodeWithoutSettingAMode) {
 
 TEST_F(ShowFileTest, HeaderOnlyReturnsThePaletteResult) {
     picture_file("INFO.PCX", 64, 32);
-    EXPECT_EQ(show_file("INFO.PCX", 3, 0), 256);  // the file palette is copied whole
+    EXPECT_EQ(show_file("INFO.PCX", SHOW_HEADER_ONLY, 0), 256);  // the file palette is copied whole
     EXPECT_TRUE(pc::text_mode_active());
     EXPECT_EQ(rows_drawn, 0);
     EXPECT_EQ(image_header.width, 64);
@@ -170,7 +170,7 @@ TEST_F(ShowFileTest, PreloadDecodesIntoDosMemoryAndShowsItLater) {
     settings.locked_resolution = 1;
     settings.locked_index_256 = 3;
     picture_file("SLIDE.PCX", 640, 200);
-    ASSERT_EQ(show_file("SLIDE.PCX", 1, 0), 0);
+    ASSERT_EQ(show_file("SLIDE.PCX", SHOW_PRELOAD, 0), 0);
     EXPECT_TRUE(pc::text_mode_active());  // nothing on the screen yet
     const uint16_t segment = work_areas.picture_buffer_segment;
     ASSERT_NE(segment, 0);
@@ -178,7 +178,7 @@ TEST_F(ShowFileTest, PreloadDecodesIntoDosMemoryAndShowsItLater) {
     // The last row lies beyond the first 64 KB of the buffer.
     EXPECT_NE(pc::read8(pc::linear(segment, 0) + 640u * 199 + 639), 0);
 
-    ASSERT_EQ(show_file("SLIDE.PCX", 2, 0), 0);
+    ASSERT_EQ(show_file("SLIDE.PCX", SHOW_PRELOADED, 0), 0);
     EXPECT_EQ(first_lit(), std::make_pair(0, 140));
     EXPECT_EQ(work_areas.picture_buffer_segment, 0);  // given back
 }
@@ -190,7 +190,7 @@ TEST_F(ShowFileTest, PreloadThatDoesNotFitGivesNotEnoughMemory) {
     settings.locked_resolution = 1;
     settings.locked_index_256 = 3;
     picture_file("SLIDE.PCX", 640, 480);
-    EXPECT_EQ(show_file("SLIDE.PCX", 1, 0), NO_MEMORY);
+    EXPECT_EQ(show_file("SLIDE.PCX", SHOW_PRELOAD, 0), NO_MEMORY);
     EXPECT_EQ(work_areas.picture_buffer_segment, 0);
     EXPECT_EQ(surface.buffered, 0);
 }
@@ -201,9 +201,9 @@ TEST_F(ShowFileTest, SteppingShowsThePictureInTheNextMode) {
     picture_file("STEP.PCX", 100, 100);
     ASSERT_EQ(show_file("STEP.PCX", 0, 0), 0);
     EXPECT_EQ(screen_size(), std::make_pair(640, 480));
-    ASSERT_EQ(show_file("STEP.PCX", 4, 0), 0);
+    ASSERT_EQ(show_file("STEP.PCX", SHOW_LARGER_MODE, 0), 0);
     EXPECT_EQ(screen_size(), std::make_pair(800, 600));
-    ASSERT_EQ(show_file("STEP.PCX", 5, 0), 0);
+    ASSERT_EQ(show_file("STEP.PCX", SHOW_SMALLER_MODE, 0), 0);
     EXPECT_EQ(screen_size(), std::make_pair(640, 480));
 }
 
