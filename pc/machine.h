@@ -15,6 +15,9 @@ struct DriveMapping {
 
 struct MachineConfig {
     std::string board = "default";            // board profile name
+    // The program DOS runs (Z:\NAME.EXE in upper case) and the name of its
+    // data folder under the XDG data home.
+    std::string program_name = "kavo";
     std::filesystem::path start_dir;          // drive C: unless mapped otherwise; empty = current dir
     std::filesystem::path data_dir;           // drive Z:, the program's own directory; empty = XDG data home
     std::vector<DriveMapping> drives;         // --drive X=DIR

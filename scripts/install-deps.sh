@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config
   libsdl2-dev libpng-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev
   xvfb xauth
   giflib-tools libgif-dev imagemagick netpbm libtiff-tools libtiff-dev
 )
 if [ "${1:-}" = "--run" ]; then
-  packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev googletest libgtest-dev libbenchmark-dev)
+  packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev googletest libgtest-dev)
 fi
 
 missing=()

@@ -77,6 +77,7 @@ int run_program(int argc, char** argv, ProgramMain program, const ProgramInfo& i
     if (!parse_key_script(options.script, script, error)) return fail(info, error);
     bool headless = options.headless || !info.window;
     if (!headless || script_uses_mouse(script)) options.machine.mouse = true;
+    options.machine.program_name = info.name;  // its DOS path and its data folder
     if (!pc::boot(options.machine, error)) return fail(info, error);
     for (char letter : options.not_ready) pc::dos::set_drive_ready(letter, false);
 

@@ -158,8 +158,11 @@ int16_t full_path(const char* path, std::string& out);
 // the same on the host (also through a link or another drive's mapping).
 bool same_file(const char* a, const char* b);
 
-// The program's own path as DOS hands it over: "Z:\KAVO.EXE".
+// The program's own path as DOS hands it over: "Z:\" + the program name in
+// upper case + ".EXE" ("Z:\KAVO.EXE"). The name is the machine
+// configuration's, set at boot.
 std::string program_path();
+void set_program_name(const std::string& name);
 
 // Memory in paragraphs over conventional memory. allocate gives 8 with the
 // largest free block in `largest` when the request cannot be met; release

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -423,7 +424,16 @@ bool same_file(const char* a, const char* b) {
     return host_status(a, sa) && host_status(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::string program_path() { return "Z:\\KAVO.EXE"; }
+namespace {
+std::string program_name = "KAVO";
+}  // namespace
+
+void set_program_name(const std::string& name) {
+    program_name = name;
+    for (char& c : program_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+std::string program_path() { return "Z:\\" + program_name + ".EXE"; }
 
 bool mount(char letter, const fs::path& dir) {
     int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';

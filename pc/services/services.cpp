@@ -17,12 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// $XDG_DATA_HOME/kavo, else ~/.local/share/kavo.
-fs::path default_data_dir() {
+// $XDG_DATA_HOME/NAME, else ~/.local/share/NAME.
+fs::path default_data_dir(const std::string& name) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg == '/') return fs::path(xdg) / "kavo";
+    if (xdg && *xdg == '/') return fs::path(xdg) / name;
     const char* home = std::getenv("HOME");
-    if (home && *home) return fs::path(home) / ".local" / "share" / "kavo";
+    if (home && *home) return fs::path(home) / ".local" / "share" / name;
     return {};
 }
 
@@ -45,6 +45,7 @@ bool boot_services(const MachineConfig& config, std::string& error) {
     // reports as a full disk, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     dos::reset(config.memory_kb);
+    dos::set_program_name(config.program_name);
     reset_keyboard();
     reset_console();
     reset_handlers();
@@ -54,7 +55,7 @@ bool boot_services(const MachineConfig& config, std::string& error) {
     std::error_code ec;
     fs::path start = config.start_dir.empty() ? fs::current_path(ec) : config.start_dir;
     if (!mount_or_say('C', start, error)) return false;
-    fs::path data = config.data_dir.empty() ? default_data_dir() : config.data_dir;
+    fs::path data = config.data_dir.empty() ? default_data_dir(config.program_name) : config.data_dir;
     if (data.empty()) {
         error = "no data directory: set HOME or XDG_DATA_HOME";
         return false;

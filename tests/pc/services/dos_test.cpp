@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -307,6 +308,26 @@ TEST_F(DosTest, ProgramDirectoryIsTheDataDirectory) {
     ASSERT_EQ(create("Z:\\$$DRIVEC", 0, h), kOk);
     close(h);
     EXPECT_TRUE(fs::exists(tmp / "z/$$DRIVEC"));
+}
+
+// Another program on the same machine: its own name as DOS hands it over
+// and, without a data folder given, its own folder under the XDG data home.
+TEST_F(DosTest, ProgramNameFromTheMachineConfiguration) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ASSERT_EQ(::setenv("XDG_DATA_HOME", (tmp / "xdg").c_str(), 1), 0);
+    MachineConfig config;
+    config.start_dir = tmp / "c";
+    config.program_name = "chipseek";
+    std::string error;
+    ASSERT_TRUE(boot_services(config, error)) << error;
+    EXPECT_EQ(program_path(), "Z:\\CHIPSEEK.EXE");
+    uint16_t h = 0;
+    ASSERT_EQ(create("Z:\\OWN", 0, h), kOk);
+    close(h);
+    EXPECT_TRUE(fs::exists(tmp / "xdg/chipseek/OWN"));
+    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(DosTest, AllocationUntilNothingIsLeftAndBack) {

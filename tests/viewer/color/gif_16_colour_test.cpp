@@ -12,7 +12,7 @@
 namespace kavo::test {
 namespace {
 
-constexpr const char* kMagick = "convert-im6.q16";
+const char* const kMagick = imagemagick().c_str();
 
 class Gif16Colours : public ReaderTest {};
 

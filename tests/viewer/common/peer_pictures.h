@@ -17,6 +17,14 @@ inline bool have_tool(const char* name) {
     return std::system(cmd.c_str()) == 0;
 }
 
+// ImageMagick 6's convert: "convert-im6.q16" as Debian installs it, else
+// plain "convert" when only that is on the PATH.
+inline const std::string& imagemagick() {
+    static const std::string name =
+        !have_tool("convert-im6.q16") && have_tool("convert") ? "convert" : "convert-im6.q16";
+    return name;
+}
+
 // The bytes of a host file (none if it cannot be read).
 inline std::vector<uint8_t> read_bytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

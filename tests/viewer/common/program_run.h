@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         program_ = std::filesystem::path(KAVO_BINARY_DIR) / "programs" / "kavo";
         if (!std::filesystem::exists(program_)) GTEST_SKIP() << "the kavo program is not built";
-        if (needs_imagemagick() && !have_tool("convert-im6.q16")) GTEST_SKIP() << "ImageMagick (convert-im6.q16) is needed";
+        if (needs_imagemagick() && !have_tool(imagemagick().c_str())) GTEST_SKIP() << "ImageMagick is needed";
         std::string pattern = (std::filesystem::temp_directory_path() / "kavo-run-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -54,7 +54,7 @@ protected:
     }
     // Makes a picture with ImageMagick.
     void make(const std::string& arguments, const std::string& name) const {
-        ASSERT_EQ(shell("convert-im6.q16 " + arguments + " " + name), 0);
+        ASSERT_EQ(shell(imagemagick() + " " + arguments + " " + name), 0);
     }
     // The program's exit code for a run with the key script and arguments
     // (host options first, then the program's own).
@@ -70,7 +70,7 @@ protected:
     }
     Snapshot snapshot(const std::string& png) const {
         Snapshot p;
-        if (shell("convert-im6.q16 " + png + " -depth 8 " + png + ".ppm") != 0) return p;
+        if (shell(imagemagick() + " " + png + " -depth 8 " + png + ".ppm") != 0) return p;
         std::ifstream in(dir_ / (png + ".ppm"), std::ios::binary);
         std::string magic;
         int max = 0;

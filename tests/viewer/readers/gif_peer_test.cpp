@@ -11,7 +11,7 @@
 namespace kavo {
 namespace {
 
-constexpr const char* kMagick = "convert-im6.q16";
+const char* const kMagick = test::imagemagick().c_str();
 
 struct PeerCase {
     const char* name;

@@ -268,7 +268,12 @@ TEST_F(DrawTextGraphics, TextIsCutAtTheRightEdge) {
     const int height = current_font.char_height;
     draw_text(1, 38, 15, "ABCDEFGH");  // 40 columns: only A and B fit
     expect_changes_inside(304, height, 320, 2 * height);
+    std::vector<uint8_t> before;
+    for (int i = 0; i < 320 * 200; ++i) before.push_back(pixel(i % 320, i / 320));
     draw_text(1, 45, 15, "X");  // wholly off the screen: nothing
+    int moved = 0;
+    for (int i = 0; i < 320 * 200; ++i) moved += pixel(i % 320, i / 320) != before[static_cast<size_t>(i)];
+    EXPECT_EQ(moved, 0);
 }
 
 TEST_F(DrawTextGraphics, PromptEchoesAfterThePromptInTheFillColour) {

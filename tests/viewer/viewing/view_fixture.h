@@ -19,6 +19,7 @@
 #include "pc/video/ports.h"
 #include "pc/video/scanout.h"
 #include "tests/viewer/common/key_script_host.h"
+#include "tests/viewer/common/peer_pictures.h"
 #include "tests/viewer/common/screen_readback.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
@@ -41,7 +42,7 @@ constexpr int kScriptUsedUp = 99;  // exit code when the loop wants more keys th
 class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v convert-im6.q16 >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick (convert-im6.q16) is needed";
+        if (!have_tool(imagemagick().c_str())) GTEST_SKIP() << "ImageMagick is needed";
         pristine_mode_block();
         ASSERT_TRUE(drive_.make("kavo-view"));
         root_ = drive_.root();
@@ -77,7 +78,7 @@ protected:
 
     // Makes a picture with ImageMagick in the test directory.
     void make(const std::string& arguments, const std::string& name) const {
-        const std::string line = "cd '" + root_.string() + "' && convert-im6.q16 " + arguments + " " +
+        const std::string line = "cd '" + root_.string() + "' && " + imagemagick() + " " + arguments + " " +
                                  name + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(line.c_str()), 0) << line;
     }

@@ -301,9 +301,10 @@ struct PeerDecoder {
 };
 
 inline const std::vector<PeerDecoder>& peer_decoders() {
+    static const std::string magick = imagemagick() + " '%1' -depth 8 ppm:'%2' 2>/dev/null";
     static const std::vector<PeerDecoder> list = {
         {"giftopnm", "giftopnm '%1' > '%2' 2>/dev/null"},
-        {"convert-im6.q16", "convert-im6.q16 '%1' -depth 8 ppm:'%2' 2>/dev/null"},
+        {imagemagick().c_str(), magick.c_str()},
         {"gif2rgb", "gif2rgb -1 -o '%2.rgb' '%1' >/dev/null 2>&1 && giftext '%1' >/dev/null 2>&1"},
     };
     return list;
