@@ -62,7 +62,7 @@ int16_t next_command() {
 }
 
 void flush_error() {
-    if (pending_error >= 0) return;
+    if (!is_error(pending_error)) return;
     report_error(pending_error, pending_error_name.c_str());
     pending_error = 0;
 }

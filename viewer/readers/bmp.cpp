@@ -156,7 +156,7 @@ int16_t decode_bmp_rle(DecodeContext& ctx, const BmpState& bmp) {
             --y;
             column = start = 0;
             if (y < 0) return 0;
-            if (ctx.poll() == KEY_ESCAPE) return KEY_ESCAPE;
+            if (is_escape(ctx.poll())) return KEY_ESCAPE;
             break;
         case 1:  // end of bitmap
             return end(0);
@@ -206,7 +206,7 @@ int16_t decode_rows(DecodeContext& ctx, const BmpState& bmp) {
         const uint32_t y = bmp.top_down ? i : bmp.height - 1u - i;
         ctx.put_row(image_header.origin_x, clamp16(image_header.origin_y + y), screen_mode.visible_width, 1);
         if (const int16_t key = ctx.poll(); key != 0) last_key = key;
-        if (last_key == KEY_ESCAPE) return KEY_ESCAPE;
+        if (is_escape(last_key)) return KEY_ESCAPE;
     }
     return last_key;
 }

@@ -183,7 +183,7 @@ private:
             if (label < 0) return 0;
             if (g_.version89) {
                 if (label == kGraphicControl) {
-                    if (const int16_t r = read_graphic_control(); r < 0) return r;
+                    if (const int16_t r = read_graphic_control(); is_error(r)) return r;
                     continue;
                 }
                 if (label == kPlainText) return read_plain_text_header();
@@ -320,7 +320,7 @@ private:
         if (viewing_loop == nullptr) return true;
         const int16_t r = viewing_loop(settings.file_spec.data(), image_header.width);
         if (r == KEY_ENTER && ctx_.input_intact()) return true;
-        result = r < 0 ? r : KEY_ENTER;
+        result = is_error(r) ? r : KEY_ENTER;
         return false;
     }
 
@@ -539,7 +539,7 @@ int16_t GifDecoder::run() {
         if (r == 0) r = after_block();
         g_.transparent = 0;
     }
-    if (r == KEY_ESCAPE) release_saved_area();
+    if (is_escape(r)) release_saved_area();
     g_.disposal = 0;
     if (generation == decode_generation) {
         screen_mode.line_limit = g_.saved_line_limit;

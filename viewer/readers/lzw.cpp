@@ -347,7 +347,7 @@ int16_t run(const RowOutput& output, uint16_t width, uint16_t x, uint16_t y, int
     case kGoOn:
         // End code: a row buffer that differs in length from the last row
         // shown (the first image of a run, or a new width) is shown once.
-        if (rows.row_length() != lzw.last_row_length && rows.emit() == kEscape) return 27;
+        if (rows.row_length() != lzw.last_row_length && rows.emit() == kEscape) return ESCAPED;
         return 0;
     default:
         return r;

@@ -389,7 +389,7 @@ void error_message(int16_t code, const char* name, std::array<char, MESSAGE_SIZE
 }
 
 void report_error(int16_t code, const char* name) {
-    if (code >= 0) return;
+    if (!is_error(code)) return;
     std::array<char, MESSAGE_SIZE> message{};
     error_message(code, name, message);
     const std::string_view text = text_of(std::span<const char>(message));

@@ -130,7 +130,7 @@ std::array<uint8_t, kTargaHeaderSize> expanded_header(const std::array<uint8_t, 
 // The rows as 15-bit words after the header: 0, a writer result, or
 // FILE_ERROR when the source ends early.
 int16_t write_expanded_rows(const std::array<uint8_t, kTargaHeaderSize>& header) {
-    if (const int16_t written = write_output(header); written < 0) return written;
+    if (const int16_t written = write_output(header); is_error(written)) return written;
     RowSource& rs = row_source;
     rs.row_buffer = surface.line_buffer.data();
     rs.restart = 1;
@@ -142,7 +142,7 @@ int16_t write_expanded_rows(const std::array<uint8_t, kTargaHeaderSize>& header)
         const int16_t got = fetch_row(rs);
         if (got < 0) return FILE_ERROR;
         if (got == 0) break;
-        if (const int16_t written = write_output(std::span(surface.line_buffer).first(bytes)); written < 0) {
+        if (const int16_t written = write_output(std::span(surface.line_buffer).first(bytes)); is_error(written)) {
             return written;
         }
     }

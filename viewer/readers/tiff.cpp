@@ -126,7 +126,7 @@ int16_t apply(DecodeContext& ctx, TiffState& t, Directory& d, const Entry& e) {
                       e.tag == kRowsPerStrip || e.tag == kPlanarConfiguration || e.tag == kPredictor;
     if (!used) return 0;
     uint32_t v = 0;
-    if (const int16_t r = first_value(ctx, t, e, v); r < 0) return r;
+    if (const int16_t r = first_value(ctx, t, e, v); is_error(r)) return r;
     const auto low = static_cast<uint16_t>(v);
     switch (e.tag) {
     case kImageWidth: d.width = v; break;
@@ -162,7 +162,7 @@ int16_t read_directory(DecodeContext& ctx, TiffState& t, Directory& d, uint32_t 
         e.type = u16(t, &raw[2]);
         e.count = u32(t, &raw[4]);
         std::copy_n(raw.begin() + 8, 4, e.field.begin());
-        if (const int16_t r = apply(ctx, t, d, e); r < 0) return r;
+        if (const int16_t r = apply(ctx, t, d, e); is_error(r)) return r;
     }
     return 0;
 }
@@ -250,7 +250,7 @@ int16_t tiff_header(DecodeContext& ctx) {
     if (u16(t, &h[2]) != kMagic) return NOT_VALID;
 
     Directory d;
-    if (const int16_t r = read_directory(ctx, t, d, u32(t, &h[4])); r < 0) return r;
+    if (const int16_t r = read_directory(ctx, t, d, u32(t, &h[4])); is_error(r)) return r;
     if (d.width > 0xFFFF || d.height > 0xFFFF) return SIZE_CONFLICT;
     const auto width = static_cast<uint16_t>(d.width);
     const auto height = static_cast<uint16_t>(d.height);
@@ -263,13 +263,13 @@ int16_t tiff_header(DecodeContext& ctx) {
     if (strips > 0 && !d.has_strip_offsets) return NOT_VALID;
     t.strip_offsets.resize(strips);
     if (strips > 0) {
-        if (const int16_t r = read_values(ctx, t, d.strip_offsets, t.strip_offsets); r < 0) return r;
+        if (const int16_t r = read_values(ctx, t, d.strip_offsets, t.strip_offsets); is_error(r)) return r;
     }
 
     if (t.planar == 1) {
         if (t.samples == 1) image_header.color_count = static_cast<uint16_t>(1u << t.bits_per_sample);
         if (d.has_color_map && image_header.color_count > 0) {
-            if (const int16_t r = read_color_map(ctx, t, d.color_map_offset, image_header.color_count); r < 0) {
+            if (const int16_t r = read_color_map(ctx, t, d.color_map_offset, image_header.color_count); is_error(r)) {
                 return r;
             }
             image_header.palette_source = kPaletteFile;
@@ -379,7 +379,7 @@ int16_t decode_lzw(DecodeContext& ctx, const TiffState& t) {
         const int16_t r = lzw_decode(rs.width, image_header.origin_x,
                                      static_cast<uint16_t>(std::min<uint32_t>(image_header.origin_y + first, 0xFFFF)),
                                      kLzwTiff);
-        if (r == KEY_ESCAPE) {
+        if (is_escape(r)) {
             result = KEY_ESCAPE;
             break;
         }

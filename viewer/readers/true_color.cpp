@@ -87,7 +87,7 @@ int16_t quantize_picture() {
     const PictureRows rows{[] { return fetch_row(row_source); }, row_span(rs), source_width(rs),
                            source_height(rs)};
     const int16_t made = median_cut(0, wanted, {}, &rows);
-    if (made < 0 && made != NO_MEMORY) return made;
+    if (is_error(made) && made != NO_MEMORY) return made;
     if (made > 0) {
         adopt_palette(std::span<const Rgb>(palette_state.screen_palette.data(), static_cast<std::size_t>(made)));
         ++image_header.map_count;
@@ -128,13 +128,13 @@ int16_t display_pass(const RowOutput& out, int16_t buffered, RowDecoder decode) 
     const bool direct = rs.bytes_per_pixel > 1;
     bool quantize = false;
     const int16_t b = set_row_screen(quantize);
-    if (b < 0) return b;
+    if (is_error(b)) return b;
     rs.row_buffer = surface.line_buffer.data();
     rs.restart = 1;
     rs.rows_left = source_height(rs);
     rs.translate = direct ? 0 : 1;
     if (quantize) {
-        if (const int16_t q = quantize_picture(); q < 0) return q;
+        if (const int16_t q = quantize_picture(); is_error(q)) return q;
     }
     const std::span<const uint8_t> inverse = inverse_table();
     const bool mapped = quantize && !inverse.empty();

@@ -86,7 +86,7 @@ int start(int argc, char* argv[]) {
     check_display();
 
     int16_t result = parse_command_line(argc, argv);
-    if (result >= 0) {
+    if (!is_error(result)) {
         const int16_t entry = result;
         scan_mode_lists();
         if (settings.force_16_color || !settings.vga_present) settings.color256 = 0;

@@ -171,7 +171,7 @@ void expand_command(ViewLoop& loop) {
     if (!image_header.traits.expand_command) return;
     pointer_off();
     const int16_t status = expand_targa(loop.file_name.c_str(), loop.stem);
-    if (status < 0) report_error(status, loop.file_name.c_str());
+    if (is_error(status)) report_error(status, loop.file_name.c_str());
     loop.result = 0;
 }
 

@@ -60,7 +60,6 @@ constexpr int16_t kDeleteColumns = 35;   // Alt+X
 constexpr int16_t kOverlayColumns = 32;  // 'F'
 constexpr int16_t kOverlayNameLength = 12;
 constexpr int16_t kOffsetLength = 4;
-constexpr uint16_t kReleaseAllButFar = 0xEF;
 
 uint8_t fill_color() { return pointer.fill_color; }
 
@@ -238,7 +237,7 @@ CommandOutcome overlay_command(ViewLoop& loop) {
         return {};
     }
 
-    release_resources(kReleaseAllButFar);
+    release_resources(RELEASE_ALL_BUT_FAR_BLOCK);
     const OverlaySettings kept = keep_overlay_settings();
     ++settings.screen_restored;
     ++settings.left_margin_given;

@@ -10,6 +10,7 @@
 #include "viewer/display/surface.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/runtime/settings.h"
+#include "viewer/runtime/status.h"
 #include "viewer/writers/screen_read.h"
 #include "viewer/writers/writer.h"
 
@@ -343,7 +344,7 @@ GifColors gif_colors(const GifShape& s, int16_t orientation) {
 int16_t write_gif_file(int16_t interlaced, int16_t orientation, GifDictionary& dictionary) {
     const GifShape s = gif_shape(orientation);
     const GifColors colors = gif_colors(s, orientation);
-    if (const int16_t r = write_gif_header(s, colors, interlaced); r < 0) return r;
+    if (const int16_t r = write_gif_header(s, colors, interlaced); is_error(r)) return r;
     gif_encode_begin(dictionary, colors.bits == 1 ? 2 : colors.bits, writer.buffer, file_sink);
     const auto row = std::span<uint8_t>(surface.line_buffer).first(std::min<std::size_t>(s.width, kLineBufferSize));
     for (uint16_t i = 0; i < s.height && gif_encoder.status == 0; ++i) {
@@ -351,7 +352,7 @@ int16_t write_gif_file(int16_t interlaced, int16_t orientation, GifDictionary& d
         for (uint8_t& p : row) p = colors.file_index[p];
         gif_encode_pixels(row, colors.mask);
     }
-    if (gif_encoder.status < 0) return gif_encoder.status;
+    if (is_error(gif_encoder.status)) return gif_encoder.status;
     return gif_encode_end();
 }
 

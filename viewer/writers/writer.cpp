@@ -25,7 +25,6 @@ int16_t file_list_changed = 0;
 namespace {
 
 constexpr uint32_t kNoticeTicks = 18;       // about 1000 ms of BIOS ticks
-constexpr uint16_t kReleaseAllButFar = 0xEF;  // release_resources: keep the far work block
 
 // Where the file-name part of a path starts (after the last '\' or ':').
 std::size_t file_part(std::string_view path) {
@@ -83,7 +82,7 @@ void wait_for_key() { read_one_key(); }
 int16_t message_row() { return screen_context.prompt_base_row; }
 
 void writer_release() {
-    release_resources(kReleaseAllButFar);
+    release_resources(RELEASE_ALL_BUT_FAR_BLOCK);
     close_output();
     release_near(writer.buffer);
 }
@@ -308,7 +307,7 @@ int16_t writer_end(int16_t result, const char* name) {
     const int16_t row = message_row();
     const auto next_row = static_cast<int16_t>(row + 1);
     if (result != WRITE_CANCELLED) {
-        if (result >= 0) {
+        if (!is_error(result)) {
             show_area_message(row, 0, "File saved as " + std::string(name));
             show_area_message(next_row, 0, "Press Enter to continue");
             file_list_changed = 1;
@@ -321,7 +320,7 @@ int16_t writer_end(int16_t result, const char* name) {
         }
     }
     release_near(writer.buffer);
-    release_resources(kReleaseAllButFar);
+    release_resources(RELEASE_ALL_BUT_FAR_BLOCK);
     return result;
 }
 

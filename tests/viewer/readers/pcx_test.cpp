@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/kit/reader_kit.h"
+#include "tests/viewer/common/peer_pictures.h"
 #include "tests/viewer/readers/peer_picture.h"
 #include "viewer/readers/pcx.h"
 
@@ -114,13 +115,13 @@ std::vector<test::PictureCase> cases() {
          "ZSoft VGA with 1 plane(s)"},
         {"EightBitsOverManyReadBuffers", pattern(320, 240, 100), "ppmtopcx -8bit in.ppm > pic.pcx", {}, {},
          "ZSoft VGA with 1 plane(s)"},
-        {"EightBitsByImageMagick", pattern(33, 8, 100), "convert-im6.q16 in.ppm pic.pcx", {}, {}, ""},
+        {"EightBitsByImageMagick", pattern(33, 8, 100), test::imagemagick() + " in.ppm pic.pcx", {}, {}, ""},
         {"EightBitsIn16Colors", ega_pattern(16, 2, 16), "ppmtopcx -8bit in.ppm > pic.pcx", {}, {}, "", test::kDacTolerance, false, 0},
         {"TwentyFourBitsQuantized", pattern(23, 6, 40), "ppmtopcx -24bit in.ppm > pic.pcx", {}, {},
          "ZSoft 24 bits with 3 planes"},
         {"TwentyFourBitsIn16Colors", ega_pattern(23, 6, 12), "ppmtopcx -24bit in.ppm > pic.pcx", {}, {}, "", test::kDacTolerance, false, 0},
         {"TwentyFourBitsInA16MMode", pattern(29, 7, 125), "ppmtopcx -24bit in.ppm > pic.pcx", {}, {}, "", 0, true},
-        {"TwentyFourBitsByImageMagick", pattern(19, 5, 125), "convert-im6.q16 in.ppm -type TrueColor pic.pcx", {}, {},
+        {"TwentyFourBitsByImageMagick", pattern(19, 5, 125), test::imagemagick() + " in.ppm -type TrueColor pic.pcx", {}, {},
          "ZSoft 24 bits with 3 planes", 0, true},
         {"HeaderPaletteInVersion4", {}, "", header(6, 2, 8, 1, 6, 4, header_colors) + index_rows + trailing_palette(tail_colors),
          stated(6, 2, colors_of(header_colors)), "ZSoft  with 1 plane(s)"},

@@ -16,7 +16,7 @@
 
 namespace kavo::test {
 
-constexpr const char* kMagick = "convert-im6.q16";
+inline const char* const kMagick = imagemagick().c_str();
 
 // ImageMagick's decode of `name` in `dir` as red, green, blue bytes (empty
 // when it gives no picture of width x height).
