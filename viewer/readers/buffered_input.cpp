@@ -130,6 +130,53 @@ void skip_sub_blocks() {
     }
 }
 
+bool PackBitsInput::next_run() {
+    for (;;) {
+        const int control = next_byte();
+        if (control < 0) return false;
+        if (control < 128) {
+            literal_ = static_cast<uint32_t>(control) + 1;
+            return true;
+        }
+        if (control > 128) {
+            const int value = next_byte();
+            if (value < 0) return false;
+            repeat_byte_ = static_cast<uint8_t>(value);
+            repeat_ = 257u - static_cast<uint32_t>(control);
+            return true;
+        }
+    }
+}
+
+bool PackBitsInput::read(std::span<uint8_t> keep, uint32_t drop) {
+    std::size_t filled = 0;
+    uint64_t left = keep.size() + uint64_t{drop};
+    while (left > 0) {
+        if (literal_ == 0 && repeat_ == 0 && !next_run()) {
+            std::fill(keep.begin() + static_cast<std::ptrdiff_t>(filled), keep.end(), uint8_t{0});
+            return false;
+        }
+        const bool literal = literal_ != 0;
+        uint32_t& run = literal ? literal_ : repeat_;
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(run, left));
+        const std::size_t into = std::min<std::size_t>(n, keep.size() - filled);
+        const std::span<uint8_t> dst = keep.subspan(filled, into);
+        if (literal) {
+            if (read_bytes(dst) < into || !skip_bytes(static_cast<uint32_t>(n - into))) {
+                literal_ = 0;
+                std::fill(keep.begin() + static_cast<std::ptrdiff_t>(filled), keep.end(), uint8_t{0});
+                return false;
+            }
+        } else {
+            std::fill(dst.begin(), dst.end(), repeat_byte_);
+        }
+        filled += into;
+        run -= n;
+        left -= n;
+    }
+    return true;
+}
+
 uint16_t CheckedInput::le16() {
     const uint8_t low = byte();
     return static_cast<uint16_t>(low | byte() << 8);

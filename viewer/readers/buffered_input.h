@@ -108,6 +108,25 @@ bool skip_bytes(uint32_t n);
 // a length byte 0, which is read too). Ends quietly at the end of the file.
 void skip_sub_blocks();
 
+// PackBits runs read from the buffered input (TIFF and MacPaint call them
+// PackBits, IFF ByteRun1): a control byte n of 0-127 is followed by n + 1
+// bytes taken as they are, one of 129-255 by one byte repeated 257 - n
+// times; 128 is passed over. A run may go on past the end of what one call
+// asks for (MacPaint rows, IFF plane rows): the next call continues it.
+class PackBitsInput {
+public:
+    // Fills `keep`, then passes over `drop` more decoded bytes (the part of
+    // a row that has no room). False when the file ended first; what was
+    // not filled is then zero.
+    bool read(std::span<uint8_t> keep, uint32_t drop = 0);
+
+private:
+    bool next_run();
+    uint32_t literal_ = 0;  // literal bytes still to come
+    uint32_t repeat_ = 0;   // repeats of repeat_byte_ still to come
+    uint8_t repeat_byte_ = 0;
+};
+
 // Bytes for a reader to which a file that ends too early is a file error:
 // every byte wanted after the last one of the file reads as 0 and marks the
 // input ended, and status() gives FILE_ERROR (-3) from then on.

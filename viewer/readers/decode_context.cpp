@@ -1,5 +1,7 @@
 #include "viewer/readers/decode_context.h"
 
+#include <algorithm>
+
 #include "viewer/readers/show_file.h"
 #include "viewer/runtime/input.h"
 
@@ -55,6 +57,12 @@ void DecodeContext::prepare() {
 
 void DecodeContext::put_row(uint16_t x, uint16_t y, uint16_t count, int16_t translate) {
     if (output.put != nullptr) output.put(x, y, count, translate);
+}
+
+int16_t DecodeContext::put_picture_row(uint32_t row) {
+    const uint32_t y = std::min<uint32_t>(image_header.origin_y + row, 0xFFFF);
+    put_row(image_header.origin_x, static_cast<uint16_t>(y), screen_mode.visible_width, 1);
+    return poll();
 }
 
 int16_t DecodeContext::poll() { return output.poll != nullptr ? output.poll() : 0; }

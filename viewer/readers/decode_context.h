@@ -85,6 +85,10 @@ public:
     void prepare();
     void put_row(uint16_t x, uint16_t y, uint16_t count, int16_t translate);
     int16_t poll();
+    // Row `row` of the picture, filled in surface.line_buffer, goes to its
+    // place (origin_x, origin_y + row; visible_width pixels, translated);
+    // then one poll, whose key is returned (27: the decode stops).
+    int16_t put_picture_row(uint32_t row);
 
     // The reader's state for this decode, made on first use.
     template <class State>

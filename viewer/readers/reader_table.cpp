@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "viewer/readers/bmp.h"
+#include "viewer/readers/cut.h"
 #include "viewer/readers/gif.h"
+#include "viewer/readers/ilbm.h"
+#include "viewer/readers/macpaint.h"
 #include "viewer/readers/pcx.h"
 #include "viewer/readers/targa.h"
 #include "viewer/readers/tiff.h"
@@ -36,11 +39,11 @@ int16_t reader_not_built(DecodeContext&) { return NOT_VALID; }
 constinit std::array<ReaderDescriptor, READER_COUNT> reader_table = {{
     {"GIF", 0, gif_header, gif_decode, kGifTraits, kGif, 0},
     {"PIC", 1, reader_not_built, reader_not_built, {}, kPic, 4},
-    {"CUT", 2, reader_not_built, reader_not_built, {}, kCut, 5},
+    {"CUT", 2, cut_header, cut_decode, {}, kCut, 5},
     {"PCX", 3, pcx_header, pcx_decode, {}, kPcx, 2},
     {"SCx", 4, reader_not_built, reader_not_built, {}, kColorix, 3},
-    {"LBM", 5, reader_not_built, reader_not_built, {}, kLbm, 6},
-    {"MAC", 6, reader_not_built, reader_not_built, {}, kMac, 1},
+    {"LBM", 5, ilbm_header, ilbm_decode, {}, kLbm, 6},
+    {"MAC", 6, macpaint_header, macpaint_decode, {}, kMac, 1},
     {"TGA", 7, targa_header, targa_decode, kTargaTraits, kTga, 7},
     {"IFF", 5, nullptr, nullptr, {}, kIff, 8},
     {"FRA", 0, nullptr, nullptr, {}, kFra, 9},

@@ -1,6 +1,9 @@
 #include "viewer/readers/row_source.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "viewer/color/convert.h"
 #include "viewer/display/surface.h"
@@ -35,6 +38,36 @@ uint16_t unpack_pixels(std::span<uint8_t> row, uint16_t n, uint16_t p) {
         row[i] = static_cast<uint8_t>((row[i / p] >> shift) & mask);
     }
     return static_cast<uint16_t>(out);
+}
+
+namespace {
+
+// The eight pixels of a plane byte as the bytes of a word, 0 or 1 each, in
+// memory order (the leftmost pixel first).
+constexpr std::array<uint64_t, 256> kBitSpread = [] {
+    std::array<uint64_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        std::array<uint8_t, 8> pixels{};
+        for (unsigned bit = 0; bit < 8; ++bit) pixels[bit] = static_cast<uint8_t>((value >> (7 - bit)) & 1);
+        table[value] = std::bit_cast<uint64_t>(pixels);
+    }
+    return table;
+}();
+
+}  // namespace
+
+void planes_to_pixels(std::span<const uint8_t> plane_rows, std::span<uint8_t> pixels, uint16_t plane_count,
+                      uint16_t bytes_per_plane_row) {
+    const std::size_t count = std::min<std::size_t>(std::size_t{8} * bytes_per_plane_row, pixels.size());
+    std::fill_n(pixels.begin(), count, uint8_t{0});
+    const std::size_t planes = std::min<std::size_t>(std::min<std::size_t>(plane_count, 8),
+                                                      plane_rows.size() / std::max<uint16_t>(bytes_per_plane_row, 1));
+    for (std::size_t i = 0; i * 8 < count; ++i) {
+        uint64_t eight = 0;
+        for (std::size_t p = 0; p < planes; ++p) eight |= kBitSpread[plane_rows[p * bytes_per_plane_row + i]] << p;
+        const std::size_t n = std::min<std::size_t>(8, count - i * 8);
+        std::memcpy(pixels.data() + i * 8, &eight, n);
+    }
 }
 
 uint32_t line_buffer_need(const RowSource& source, uint16_t screen_kind, bool quantized) {

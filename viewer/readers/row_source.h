@@ -86,6 +86,13 @@ std::span<uint8_t> row_span(const RowSource& source);
 // out. Returns n x p.
 uint16_t unpack_pixels(std::span<uint8_t> row, uint16_t n, uint16_t p);
 
+// Combines bit planes into pixels: clears 8 x bytes_per_plane_row pixels
+// (as many as `pixels` holds), then for each plane p, stored one after
+// another in plane_rows, and each of its bits (the most significant bit is
+// the leftmost pixel) adds 2^p to that pixel.
+void planes_to_pixels(std::span<const uint8_t> plane_rows, std::span<uint8_t> pixels, uint16_t plane_count,
+                      uint16_t bytes_per_plane_row);
+
 // The bytes the widest stage of a row takes in the line buffer when the
 // screen's pixel kind is `screen_kind`: the file's row (planes x
 // plane_bytes, and row_bytes), and width x the widest pixel the row passes
