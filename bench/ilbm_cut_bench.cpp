@@ -46,7 +46,7 @@ std::vector<uint8_t> read_file(const fs::path& p) {
 }
 
 fs::path make_ilbm(const fs::path& dir) {
-    const fs::path lbm = dir / "ilbm_bench_4000x3000.lbm";
+    const fs::path lbm = dir / "ilbm_bench_4000x3000_8.lbm";
     if (fs::exists(lbm)) return lbm;
     const fs::path ppm = dir / "ilbm_bench_4000x3000.ppm";
     {
@@ -64,7 +64,7 @@ fs::path make_ilbm(const fs::path& dir) {
         }
     }
     std::printf("making %s with ppmtoilbm...\n", lbm.c_str());
-    const std::string command = "ppmtoilbm -compress '" + ppm.string() + "' > '" + lbm.string() + "' 2>/dev/null";
+    const std::string command = "ppmtoilbm -maxplanes 8 -compress '" + ppm.string() + "' > '" + lbm.string() + "' 2>/dev/null";
     const bool made = std::system(command.c_str()) == 0;
     fs::remove(ppm);
     if (!made) fs::remove(lbm);
