@@ -9,7 +9,6 @@
 // The pictures (4000 x 3000, 256 colours) are made once and kept beside the
 // program: the ILBM by ppmtoilbm, the CUT by this program.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.h"
 #include "pc/services/dos.h"
 #include "viewer/display/surface.h"
 #include "viewer/readers/cut.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kavo::bench::best_seconds;
 namespace fs = std::filesystem;
 
 constexpr uint16_t kWidth = 4000, kHeight = 3000;
@@ -134,17 +134,6 @@ int16_t decode_ours(const std::vector<uint8_t>& file, kavo::ReaderPhase header, 
     if (const int16_t r = header(ctx); r < 0) return r;
     kavo::screen_mode.visible_width = std::min<uint16_t>(kavo::image_header.width, 4096);
     return decode(ctx);
-}
-
-template <class F>
-double best_seconds(int runs, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
 }
 
 void report(const char* what, const char* peer, double ours, double theirs) {

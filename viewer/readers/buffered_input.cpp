@@ -177,6 +177,13 @@ bool PackBitsInput::read(std::span<uint8_t> keep, uint32_t drop) {
     return true;
 }
 
+bool PackBitsInput::end_run() {
+    const uint32_t literal = literal_;
+    literal_ = 0;
+    repeat_ = 0;
+    return skip_bytes(literal);
+}
+
 uint16_t CheckedInput::le16() {
     const uint8_t low = byte();
     return static_cast<uint16_t>(low | byte() << 8);

@@ -119,6 +119,10 @@ public:
     // a row that has no room). False when the file ended first; what was
     // not filled is then zero.
     bool read(std::span<uint8_t> keep, uint32_t drop = 0);
+    // Passes over what is left of the current run, for layouts in which
+    // every row begins with a control byte of its own (TIFF): the rest of a
+    // literal is read and dropped. False when the file ended first.
+    bool end_run();
 
 private:
     bool next_run();

@@ -297,33 +297,12 @@ TiffState* decoding = nullptr;
 // The read buffer filled from a strip's offset; false when nothing is there.
 bool start_strip(uint32_t offset) { return restart_input_at(offset) && read_buffer.count > 0; }
 
-// The bytes of one row out of PackBits packets: a header h of 0 to 127 is
-// followed by h + 1 bytes as they are; -1 to -127 by one byte repeated
-// 1 - h times; -128 is passed over. Every row begins with a packet of its
-// own: what is left of the last packet past the row is dropped. False when
-// the data ends first.
+// The bytes of one row out of PackBits packets. Every row begins with a
+// packet of its own: what is left of the last packet past the row is
+// dropped. False when the data ends first.
 bool unpack_packbits(std::span<uint8_t> row) {
-    std::size_t filled = 0;
-    while (filled < row.size()) {
-        const int header = next_byte();
-        if (header < 0) return false;
-        const auto h = static_cast<int8_t>(header);
-        if (h == -128) continue;
-        if (h >= 0) {
-            for (int i = 0; i <= h; ++i) {
-                const int b = next_byte();
-                if (b < 0) return false;
-                if (filled < row.size()) row[filled++] = static_cast<uint8_t>(b);
-            }
-        } else {
-            const int b = next_byte();
-            if (b < 0) return false;
-            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(1 - h), row.size() - filled);
-            std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(filled), n, static_cast<uint8_t>(b));
-            filled += n;
-        }
-    }
-    return true;
+    PackBitsInput runs;
+    return runs.read(row) && runs.end_run();
 }
 
 // The kind-12 row decoder: the next row of the strips, each strip read from

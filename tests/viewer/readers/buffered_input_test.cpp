@@ -58,5 +58,52 @@ TEST(BufferedInput, NoBufferOrNoSourceReadsAsEndOfFile) {
     EXPECT_EQ(read_bytes(out), 0);
 }
 
+TEST(BufferedInput, PackBitsRunsGoOnAcrossCallsUnlessTheRunIsEnded) {
+    // A literal of 4 (1 2 3 4), a no-op, 3 repeats of 9, a literal of 2 (5 6).
+    const std::vector<uint8_t> runs{3, 1, 2, 3, 4, 128, 254, 9, 1, 5, 6};
+    struct Case {
+        bool end_runs;
+        std::vector<uint8_t> first, second;
+    };
+    for (const Case& c : {Case{false, {1, 2, 3}, {4, 9, 9}}, Case{true, {1, 2, 3}, {9, 9, 9}}}) {
+        SCOPED_TRACE(c.end_runs);
+        test::MemoryFile f;
+        f.bytes = runs;
+        f.attach(4);
+        PackBitsInput in;
+        std::vector<uint8_t> row(3);
+        EXPECT_TRUE(in.read(row));
+        EXPECT_EQ(row, c.first);
+        if (c.end_runs) {
+            EXPECT_TRUE(in.end_run());
+        }
+        EXPECT_TRUE(in.read(row));
+        EXPECT_EQ(row, c.second);
+    }
+    // Dropped bytes are decoded and passed over; a run cut by the end of
+    // the file leaves zeros and a false.
+    test::MemoryFile f;
+    f.bytes = runs;
+    f.attach(4);
+    PackBitsInput in;
+    std::vector<uint8_t> row(2);
+    EXPECT_TRUE(in.read(row, 6));
+    EXPECT_EQ(row, (std::vector<uint8_t>{1, 2}));
+    row.assign(3, 0xFF);
+    EXPECT_FALSE(in.read(row));
+    EXPECT_EQ(row, (std::vector<uint8_t>{6, 0, 0}));
+    EXPECT_TRUE(in.end_run());
+}
+
+TEST(BufferedInput, EndingALiteralFailsWhenItsBytesAreNotInTheFile) {
+    test::MemoryFile f;
+    f.bytes = {5, 1, 2, 3};  // promises 6 bytes, holds 3
+    f.attach(8);
+    PackBitsInput in;
+    std::vector<uint8_t> row(2);
+    EXPECT_TRUE(in.read(row));
+    EXPECT_FALSE(in.end_run());
+}
+
 }  // namespace
 }  // namespace kavo
