@@ -25,6 +25,7 @@
 #include "pc/services/keyboard.h"
 #include "pc/video/bios.h"
 #include "pc/video/ports.h"
+#include "tests/pc/services/file_size_limit.h"
 #include "tests/viewer/common/peer_pictures.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
@@ -222,28 +223,7 @@ private:
     TempDrive drive_;
 };
 
-// Files larger than `bytes` cannot be written while this lives (the write
-// comes back short, as on a full disk).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    sighandler_t old_handler_ = nullptr;
-};
+using pc::testing::FileSizeLimit;
 
 // ---- Peer decoders ----
 
