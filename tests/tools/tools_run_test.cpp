@@ -53,7 +53,7 @@ TEST_F(ToolsRun, ConfiguredViewerStartsWithTheNewModes) {
 }
 
 TEST_F(ToolsRun, RepairedGifHasTheImageSizeForPeerTools) {
-    if (!kavo::test::have_tool("convert-im6.q16") || !kavo::test::have_tool("giftext")) {
+    if (!kavo::test::have_tool(kavo::test::imagemagick().c_str()) || !kavo::test::have_tool("giftext")) {
         GTEST_SKIP() << "ImageMagick and giftext are needed";
     }
     make("-size 320x200 gradient:red-blue -colors 16", "cat.gif");
