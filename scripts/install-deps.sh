@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libpng-dev
   googletest libgtest-dev
   xvfb xauth
-  giflib-tools libgif-dev imagemagick netpbm libtiff-tools libtiff-dev xloadimage
+  giflib-tools libgif-dev imagemagick netpbm libtiff-tools libtiff-dev xloadimage python3-pil
 )
 if [ "${1:-}" = "--run" ]; then
   packages=(cmake g++ ninja-build pkg-config libsdl2-dev libpng-dev googletest libgtest-dev)

@@ -159,6 +159,8 @@ TEST_F(ShortPicture, SaveKeysWriteTheirFormats) {
         {"zYN\r", {{"PIC.PCX", "\x0a\x05\x01\x08"}}},
         {"tYYN\r", {{"PIC.TGA", std::string("\0\0\x02", 3)}}},
         {"cYY\r", {{"PIC.PAL", "AH"}, {"PIC.CUT", std::string("\x40\0\x30\0", 4)}}},
+        {"sYN\r", {{"PIC.TIF", std::string("II*\0", 4)}}},
+        {"dYNN\r", {{"PIC.LBM", "FORM"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

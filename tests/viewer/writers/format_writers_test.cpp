@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -13,8 +14,10 @@
 #include "tests/viewer/writers/writer_fixture.h"
 #include "viewer/writers/bmp_writer.h"
 #include "viewer/writers/cut_writer.h"
+#include "viewer/writers/iff_writer.h"
 #include "viewer/writers/pcx_writer.h"
 #include "viewer/writers/targa_writer.h"
+#include "viewer/writers/tiff_writer.h"
 
 namespace kavo::test {
 namespace {
@@ -57,6 +60,25 @@ const Format& cut_format() {
     // ImageMagick reads the palette file beside the CUT file.
     static const Format f{"CUT", "CUT", write_cut,
                           {{"convert-im6.q16", "convert-im6.q16 '%1' -depth 8 ppm:'%2' 2>/dev/null"}}};
+    return f;
+}
+
+const Format& tiff_format() {
+    // libtiff's own RGBA reader, and Pillow; ImageMagick reads colour maps
+    // divided by 65535 (a step darker), so it is left out.
+    static const Format f{"TIFF", "TIF", write_tiff,
+                          {{"tiff2rgba", "tiff2rgba -n '%1' '%2.tif' && tifftopnm '%2.tif' > '%2' 2>/dev/null"},
+                           {"python3",
+                            "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                            "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2], 'PPM')\" '%1' '%2' 2>/dev/null"}},
+                          [](int w) { return settings.color256 ? w : surface.packed16 ? (w + 1) & ~1 : (w + 7) & ~7; }};
+    return f;
+}
+
+// ilbmtoppm reads a plain PBM row of odd length without the pad byte the
+// writer gives it, so its plain PBM round trip has an even width.
+const Format& iff_format() {
+    static const Format f{"IFF", "LBM", write_iff, {{"ilbmtoppm", "ilbmtoppm '%1' > '%2' 2>/dev/null"}}};
     return f;
 }
 
@@ -194,6 +216,19 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"tga_16_packed_16_plain", targa_format, "NN", Screen::C16Packed, 101, 40, 8, 4, 8},
                       RoundTrip{"tga_hi15_16_rle", targa_format, "NY", Screen::Hi15, 151, 50, 10, 2, 8},
                       RoundTrip{"tga_hi24_24_rle", targa_format, "YY", Screen::Hi24, 101, 50, 10, 2, 0},
+                      RoundTrip{"tiff_256", tiff_format, "N", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"tiff_256_as_24_bits", tiff_format, "Y", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"tiff_16_ega", tiff_format, "", Screen::C16Ega, 200, 60, 13, 3, 0},
+                      RoundTrip{"tiff_16_packed", tiff_format, "", Screen::C16Packed, 100, 40, 8, 4, 0},
+                      RoundTrip{"tiff_hi15", tiff_format, "", Screen::Hi15, 151, 50, 10, 2, 0},
+                      RoundTrip{"tiff_hi24", tiff_format, "", Screen::Hi24, 101, 50, 10, 2, 0},
+                      RoundTrip{"iff_256_ilbm_plain", iff_format, "NN", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"iff_256_ilbm_byterun1", iff_format, "NY", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"iff_256_pbm_plain", iff_format, "YN", Screen::C256, 200, 77, 17, 9, 0},
+                      RoundTrip{"iff_256_pbm_byterun1", iff_format, "YY", Screen::C256, 201, 77, 17, 9, 0},
+                      RoundTrip{"iff_16_ega_ilbm_plain", iff_format, "NN", Screen::C16Ega, 200, 60, 13, 3, 0},
+                      RoundTrip{"iff_16_ega_ilbm_byterun1", iff_format, "NY", Screen::C16Ega, 200, 60, 13, 3, 0},
+                      RoundTrip{"iff_16_packed_ilbm_byterun1", iff_format, "NY", Screen::C16Packed, 104, 40, 8, 4, 0},
                       RoundTrip{"cut_256", cut_format, "Y", Screen::C256, 201, 77, 17, 9, 0},
                       RoundTrip{"cut_16_ega", cut_format, "Y", Screen::C16Ega, 203, 60, 13, 3, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -241,15 +276,18 @@ TEST_F(FormatWriterTest, BmpHeadersGiveSizeOffsetAndDepth) {
     }
 }
 
-TEST_F(FormatWriterTest, BmpFromAHiColourScreenIsRefusedWithoutADialog) {
-    show(Screen::Hi15, 40, 20, 0, 0);
-    const int bells = pc::bell_count();
-    std::array<char, kOutputNameSize> name{"C:\\PIC"};
-    keys("\r");  // "Press Enter to continue"
-    EXPECT_EQ(run([&] { write_bmp(name); }), 0);
-    EXPECT_TRUE(host_.keys.empty());
-    EXPECT_EQ(pc::bell_count(), bells + 1);
-    EXPECT_TRUE(files().empty());
+TEST_F(FormatWriterTest, HiColourScreenIsRefusedWithoutADialog) {
+    for (const auto format : {bmp_format, iff_format}) {
+        SCOPED_TRACE(format().name);
+        show(Screen::Hi15, 40, 20, 0, 0);
+        const int bells = pc::bell_count();
+        std::array<char, kOutputNameSize> name{"C:\\PIC"};
+        keys("\r");  // "Press Enter to continue"
+        EXPECT_EQ(run([&] { format().write(name); }), 0);
+        EXPECT_TRUE(host_.keys.empty());
+        EXPECT_EQ(pc::bell_count(), bells + 1);
+        EXPECT_TRUE(files().empty());
+    }
 }
 
 TEST_F(FormatWriterTest, PcxHeaderAndPaletteFollowTheScreen) {
@@ -349,6 +387,169 @@ TEST_F(FormatWriterTest, PaletteFileHeaderAndSize) {
     }
 }
 
+// The IFD of each kind: where the colour map or the bits per sample sit,
+// where the strip starts and how long it is; a 16-colour picture 100 pixels
+// wide is written 104 wide; a component of 255 is 65280 in the map.
+TEST_F(FormatWriterTest, TiffDirectoryPlacesMapAndStrip) {
+    struct Case {
+        Screen screen;
+        uint16_t width, height;
+        const char* typed;
+        uint16_t width_written, bits, bits_count;
+        uint32_t data, row_bytes;
+    };
+    const Case cases[] = {
+        {Screen::C16Ega, 640, 480, "", 640, 4, 1, 230, 320},
+        {Screen::C16Ega, 100, 30, "", 104, 4, 1, 230, 52},
+        {Screen::C256, 320, 200, "N", 320, 8, 1, 1670, 320},
+        {Screen::C256, 320, 200, "Y", 320, 24, 3, 140, 960},
+        {Screen::Hi15, 101, 20, "", 101, 24, 3, 140, 303},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << c.bits << " bits");
+        show(c.screen, c.width, c.height, 0, 0);
+        ColorMap colors = screen_colors();
+        const auto bytes = read_bytes(save(tiff_format(), c.typed));
+        ASSERT_EQ(bytes.size(), c.data + c.height * c.row_bytes);
+        const auto word = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8; };
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10),
+                  (std::vector<uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0, 10, 0}));
+        std::map<int, std::pair<uint32_t, uint32_t>> ifd;  // tag: count, value
+        for (size_t i = 0; i < 10; ++i) {
+            const size_t at = 10 + 12 * i;
+            const int tag = word(at);
+            if (i > 0) {
+                EXPECT_GT(tag, word(at - 12));
+            }
+            ifd[tag] = {le32_at(bytes, at + 4), word(at + 2) == 3 ? word(at + 8) : le32_at(bytes, at + 8)};
+        }
+        EXPECT_EQ(le32_at(bytes, 130), 0u);
+        EXPECT_EQ(ifd[256].second, c.width_written);
+        EXPECT_EQ(ifd[257].second, c.height);
+        EXPECT_EQ(ifd[258], (std::pair<uint32_t, uint32_t>{c.bits_count, c.bits_count == 3 ? 134u : c.bits}));
+        EXPECT_EQ(ifd[259].second, 1u);
+        EXPECT_EQ(ifd[262].second, c.bits == 24 ? 2u : 3u);
+        EXPECT_EQ(ifd[273].second, c.data);
+        EXPECT_EQ(ifd[278].second, c.height);
+        EXPECT_EQ(ifd[279].second, c.height * c.row_bytes);
+        if (c.bits == 24) {
+            EXPECT_EQ(ifd[277].second, 3u);
+            EXPECT_EQ(ifd.count(320), 0u);
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 134, bytes.begin() + 140), (std::vector<uint8_t>{8, 0, 8, 0, 8, 0}));
+        } else {
+            const uint32_t entries = c.bits == 8 ? 256 : 16;
+            EXPECT_EQ(ifd[320], (std::pair<uint32_t, uint32_t>{3 * entries, 134u}));
+            EXPECT_EQ(word(134 + 2 * 5), colors[5].red << 8);
+            EXPECT_EQ(word(134 + 2 * (entries + 5)), colors[5].green << 8);
+            EXPECT_EQ(word(134 + 2 * (2 * entries + 5)), colors[5].blue << 8);
+        }
+        std::filesystem::remove(host_file("PIC.TIF"));
+    }
+}
+
+TEST_F(FormatWriterTest, TiffMapOfFullComponentAndLeftPixelHigh) {
+    show(Screen::C16Ega, 16, 2, 0, 0, [](int x, int) { return static_cast<uint8_t>(x); });
+    palette_state.register_palette = 1;
+    palette_state.ega_registers[0] = 63;  // white: every component 255
+    const auto bytes = read_bytes(save(tiff_format(), ""));
+    ASSERT_EQ(bytes.size(), 230u + 2 * 8);
+    EXPECT_EQ(bytes[134] | bytes[135] << 8, 65280);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 230, bytes.begin() + 238),
+              (std::vector<uint8_t>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
+}
+
+uint32_t be32_at(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+// The FORM, BMHD, CMAP and BODY fields; plane rows of whole 16-bit words;
+// the BODY length the exact byte count, and a pad byte after an odd body
+// counted in the FORM length only.
+TEST_F(FormatWriterTest, IffChunksAndLengths) {
+    struct Case {
+        Screen screen;
+        uint16_t width, height;
+        const char* typed;
+        const char* form;
+        uint16_t width_written;
+        uint8_t planes;
+        uint32_t plain_body;  // 0: compressed
+    };
+    const Case cases[] = {
+        {Screen::C16Ega, 640, 480, "NN", "ILBM", 640, 4, 480u * 4 * 80},
+        {Screen::C16Ega, 100, 30, "NN", "ILBM", 104, 4, 30u * 4 * 14},
+        {Screen::C256, 201, 31, "NN", "ILBM", 201, 8, 31u * 8 * 26},
+        {Screen::C256, 201, 31, "YN", "PBM ", 201, 8, 31u * 202},
+        {Screen::C256, 201, 31, "YY", "PBM ", 201, 8, 0},
+        {Screen::C256, 201, 31, "NY", "ILBM", 201, 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.form << " " << c.typed);
+        show(c.screen, c.width, c.height, 0, 0, pattern);
+        const ColorMap colors = screen_colors();
+        const auto bytes = read_bytes(save(iff_format(), c.typed));
+        ASSERT_GT(bytes.size(), 48u + 768u + 8u);
+        const auto word = [&](size_t at) { return bytes[at] << 8 | bytes[at + 1]; };
+        const auto id = [&](size_t at) { return std::string(bytes.begin() + at, bytes.begin() + at + 4); };
+        EXPECT_EQ(id(0), "FORM");
+        EXPECT_EQ(id(8), c.form);
+        EXPECT_EQ(id(12), "BMHD");
+        EXPECT_EQ(be32_at(bytes, 16), 20u);
+        EXPECT_EQ(word(20), c.width_written);
+        EXPECT_EQ(word(22), c.height);
+        EXPECT_EQ(bytes[28], c.planes);
+        EXPECT_EQ(bytes[30], c.plain_body ? 0 : 1);
+        EXPECT_EQ(word(36), screen_mode.screen_width);
+        const uint32_t map = c.planes == 4 ? 48 : 768;
+        EXPECT_EQ(id(40), "CMAP");
+        EXPECT_EQ(be32_at(bytes, 44), map);
+        EXPECT_EQ(bytes[48 + 3 * 5], colors[5].red);
+        EXPECT_EQ(bytes[48 + 3 * 5 + 2], colors[5].blue);
+        const size_t start = 48 + map + 8;
+        EXPECT_EQ(id(start - 8), "BODY");
+        const uint32_t body = be32_at(bytes, start - 4);
+        if (c.plain_body) {
+            EXPECT_EQ(body, c.plain_body);
+        }
+        EXPECT_EQ(bytes.size(), start + body + (body & 1));
+        if (body & 1) {
+            EXPECT_EQ(bytes.back(), 0);
+        }
+        EXPECT_EQ(be32_at(bytes, 4), bytes.size() - 8);
+        std::filesystem::remove(host_file("PIC.LBM"));
+    }
+}
+
+TEST(ByteRun1, RunsAndLiteralGroups) {
+    std::vector<uint8_t> alternating(300);
+    for (size_t i = 0; i < alternating.size(); ++i) alternating[i] = static_cast<uint8_t>(i & 1 ? 9 : 4);
+    std::vector<uint8_t> want_alternating;
+    for (size_t start = 0; start < 300; start += 127) {
+        const size_t n = std::min<size_t>(127, 300 - start);
+        want_alternating.push_back(static_cast<uint8_t>(n - 1));
+        want_alternating.insert(want_alternating.end(), alternating.begin() + static_cast<std::ptrdiff_t>(start),
+                                alternating.begin() + static_cast<std::ptrdiff_t>(start + n));
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> in, out;
+    };
+    const Case cases[] = {
+        {"300 equal", std::vector<uint8_t>(300, 7), {0x82, 7, 0x82, 7, 211, 7}},
+        {"alternating", alternating, want_alternating},
+        {"two equal end a literal", {1, 2, 3, 3, 4}, {1, 1, 2, 0xFF, 3, 0, 4}},
+        {"lone byte", {5}, {0, 5}},
+        {"empty", {}, {}},
+        {"128 equal", std::vector<uint8_t>(128, 0), {0x82, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out;
+        byterun1_pack(c.in, out);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
 // Every way out of a dialog leaves the disk as the answers say: nothing
 // after Escape, the palette file alone after N to the CUT question.
 TEST_F(FormatWriterTest, CancelledSavesLeaveNoFile) {
@@ -360,7 +561,8 @@ TEST_F(FormatWriterTest, CancelledSavesLeaveNoFile) {
     const Case cases[] = {
         {bmp_format, "\x1b", {}},     {bmp_format, "N", {}},          {pcx_format, "\x1b", {}},
         {targa_format, "N", {}},       {cut_format, "\x1b", {}},      {cut_format, "YN", {"PIC.PAL"}},
-        {cut_format, "Y\x1b", {"PIC.PAL"}},
+        {cut_format, "Y\x1b", {"PIC.PAL"}},     {tiff_format, "\x1b", {}},
+        {iff_format, "\x1b", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format().name << " " << c.typed);
@@ -409,6 +611,8 @@ TEST_F(FormatWriterTest, FailedWriteKeepsTheReplacedFile) {
     const Case cases[] = {
         {bmp_format, "N", 20000}, {bmp_format, "Y", 1000},  {pcx_format, "N", 2000},
         {targa_format, "YN", 5000}, {targa_format, "NY", 100}, {cut_format, "", 4000},
+        {tiff_format, "N", 100},    {tiff_format, "N", 20000}, {tiff_format, "Y", 30000},
+        {iff_format, "NN", 100},    {iff_format, "NY", 2000},  {iff_format, "YN", 40000},
     };
     for (const Case& c : cases) {
         const Format& f = c.format();
