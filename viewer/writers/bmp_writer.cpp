@@ -6,6 +6,7 @@
 #include "pc/services/dos.h"
 #include "viewer/display/modes.h"
 #include "viewer/runtime/settings.h"
+#include "viewer/runtime/status.h"
 #include "viewer/writers/screen_read.h"
 #include "viewer/writers/writer.h"
 
@@ -75,7 +76,7 @@ int16_t write_headers(const BmpShape& s) {
 }
 
 int16_t write_bmp_file(const BmpShape& s, std::span<RunPiece> table) {
-    if (const int16_t r = write_headers(s); r < 0) return r;
+    if (const int16_t r = write_headers(s); is_error(r)) return r;
     uint32_t file_size = kBmpHeadersSize + 4u * s.palette_entries;
     const std::size_t stored = (s.row_bytes + 3u) & ~3u;
     std::vector<uint8_t> row(std::max<std::size_t>(s.width, stored));

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "viewer/readers/cut.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/writers/screen_read.h"
 #include "viewer/writers/writer.h"
@@ -12,8 +13,6 @@ namespace kavo {
 
 namespace {
 
-constexpr std::size_t kPalHeaderSize = 40;
-constexpr std::size_t kEntrySize = 6;
 constexpr uint8_t kLongestPacket = 127;
 constexpr uint8_t kRunFlag = 0x80;
 constexpr std::string_view kPaletteId = "Dr. Halo";
@@ -64,14 +63,14 @@ std::vector<uint8_t> halo_palette_file() {
     const std::array<uint8_t, kPalHeaderSize> header = pal_header();
     std::vector<uint8_t> out(header.begin(), header.end());
     const ColorMap colors = screen_colors();
-    const auto pad_to_block = [&out] { out.resize((out.size() + kPalBlock - 1) / kPalBlock * kPalBlock, 0); };
+    const auto pad_to_block = [&out] { out.resize((out.size() + kPalBlockSize - 1) / kPalBlockSize * kPalBlockSize, 0); };
     for (std::size_t i = 0; i < palette_entries(); ++i) {
         for (const uint8_t component : {colors[i].red, colors[i].green, colors[i].blue}) {
             out.push_back(component);
             out.push_back(0);
         }
         // No entry crosses into the next block.
-        if (kPalBlock - out.size() % kPalBlock < kEntrySize) pad_to_block();
+        if (kPalBlockSize - out.size() % kPalBlockSize < kPalEntrySize) pad_to_block();
     }
     pad_to_block();
     return out;

@@ -20,7 +20,6 @@ namespace kavo {
 constexpr uint16_t kPalBufferRequest = 3000;
 constexpr uint16_t kCutBufferRequest = 32010;
 constexpr uint16_t kCutWriteLimit = 32000;
-constexpr std::size_t kPalBlock = 512;
 
 // Saves the palette file, then the CUT file, each through its naming
 // dialog. `name` is the picture's path without extension (it receives the
