@@ -126,6 +126,33 @@ def cut_files():
     write("cut", "cut-row-of-6000-pixels.cut", cut_file(6000, 2, [cut_row([bytes([0xFF, 3])] * 48)] * 2))
     write("cut", "cut-row-without-end.cut", cut_file(20, 2, [struct.pack("<H", 0) + bytes([0xFF, 5]) * 300]))
     write("cut", "cut-65535x65535.cut", cut_file(65535, 65535, [cut_row([bytes([0x83, 1])])] * 3))
+    cut_pal_files(cut_file(10, 6, rows))
+
+
+def pal_file(colors, highest, entries=None):
+    """A palette file: the 40-byte header, then 6-byte entries in 512-byte
+    blocks (an entry never crosses a block)."""
+    header = bytearray(40)
+    header[0:2] = b"AH"
+    header[6] = 10
+    header[12:14] = struct.pack("<H", highest)
+    data = bytearray(header)
+    for i in range(colors if entries is None else entries):
+        if 512 - len(data) % 512 < 6:
+            data += bytes(512 - len(data) % 512)
+        data += struct.pack("<HHH", i, 255 - i % 256, (i * 7) % 256)
+    return bytes(data)
+
+
+def cut_pal_files(picture):
+    """cut_pal/: a 16-bit length, the CUT file, then its palette file."""
+    def both(name, pal):
+        write("cut_pal", name, struct.pack("<H", len(picture)) + picture + pal)
+    both("pal-16.bin", pal_file(16, 15))
+    both("pal-256-across-blocks.bin", pal_file(256, 255))
+    both("pal-promises-more-than-it-holds.bin", pal_file(256, 65535, entries=100))
+    both("pal-header-only.bin", pal_file(0, 15))
+    both("pal-not-ah.bin", b"XH" + pal_file(16, 15)[2:])
 
 
 # ---- MacPaint ----

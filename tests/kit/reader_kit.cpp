@@ -1,7 +1,12 @@
 #include "tests/kit/reader_kit.h"
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <unistd.h>
 
 #include "pc/core/host.h"
 #include "pc/machine.h"
@@ -89,16 +94,48 @@ const RowOutput kTee{&tee_put, &tee_poll, &tee_finish, &tee_prepare};
 
 std::string picture_name(std::string_view extension) { return "PICTURE." + std::string(extension); }
 
+// The kit PC's drive: a directory of this process's own, so that runs in
+// parallel processes never see each other's files.
+// Removed when the process ends.
+class KitDirectory {
+public:
+    KitDirectory() : path_(std::filesystem::temp_directory_path() / ("kavo-kit-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~KitDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    KitDirectory(const KitDirectory&) = delete;
+    KitDirectory& operator=(const KitDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& kit_directory() {
+    static const KitDirectory dir;
+    return dir.path();
+}
+
+void write_host_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("reader kit: cannot write " + path.string());
+}
+
 // One run: its own virtual PC, the records at their start, the start-up
 // checks done, the options applied. Puts the default host back at the end.
 class Session {
 public:
     Session(Result& result, const Options& options, bool record_rows) {
         current = Run{&result, &options, record_rows, screen_row_output()};
+        for (const auto& [name, bytes] : options.files) write_host_file(kit_directory() / name, bytes);
         pc::set_host(&host_);
         pc::MachineConfig config;
         config.board = options.board;
-        config.start_dir = config.data_dir = std::filesystem::temp_directory_path();
+        config.start_dir = config.data_dir = kit_directory();
         std::string error;
         if (!pc::boot(config, error)) throw std::runtime_error("reader kit: " + error);
         reset_viewer_records();
@@ -111,6 +148,8 @@ public:
     }
     ~Session() {
         pc::set_host(nullptr);
+        std::error_code ignored;
+        for (const auto& file : current.options->files) std::filesystem::remove(kit_directory() / file.first, ignored);
         current = Run{};
     }
     Session(const Session&) = delete;
@@ -187,9 +226,11 @@ Result show(std::string_view extension, std::span<const uint8_t> bytes, int16_t 
     return shown(extension, bytes, how, options, kTee, true);
 }
 
-int16_t run(std::string_view extension, std::span<const uint8_t> bytes) {
+int16_t run(std::string_view extension, std::span<const uint8_t> bytes,
+            std::vector<std::pair<std::string, std::vector<uint8_t>>> files) {
     Options options;
     options.color256 = bytes.size() % 2 == 0 ? 1 : 0;
+    options.files = std::move(files);
     return decoded(extension, bytes, options, false).status;
 }
 

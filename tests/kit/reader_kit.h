@@ -1,6 +1,7 @@
 // The reader kit: runs a reader on the bytes of a picture file held in
-// memory, in-process and in milliseconds. No drive, no file and no host are
-// involved: the kit starts a small virtual PC of its own for every run (the
+// memory, in-process and in milliseconds. No host is involved and the
+// picture is no file (files the reader looks for beside it, such as a
+// palette file, can be given in Options::files): the kit starts a small virtual PC of its own for every run (the
 // records reset, a fresh display board, DOS memory) and hands the reader a
 // DecodeContext over the bytes.
 //
@@ -35,6 +36,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "viewer/readers/show_file.h"
@@ -58,6 +60,9 @@ struct Options {
     // Runs after the reset and start-up checks, before the reader: changes
     // to settings, the mode block, ...
     std::function<void()> before;
+    // Files beside the picture (PICTURE.<ext>) on the kit PC's drive, such
+    // as a palette file: name and bytes.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
 };
 
 struct Result {
@@ -79,7 +84,9 @@ Result show(std::string_view extension, std::span<const uint8_t> bytes, int16_t 
 
 // The fuzz targets' and the corpus replay's run: decode(extension, bytes)
 // in 256 colours when the input's size is even, in 16 colours when it is
-// odd (so that both screen layouts are reached). Returns the status.
-int16_t run(std::string_view extension, std::span<const uint8_t> bytes);
+// odd (so that both screen layouts are reached), with `files` beside the
+// picture. Returns the status.
+int16_t run(std::string_view extension, std::span<const uint8_t> bytes,
+            std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {});
 
 }  // namespace kavo::kit

@@ -1,5 +1,6 @@
-// The BMP, PCX, Targa and CUT writers on the virtual screen: every file is
-// read back by two decoders and must equal the screen, from 256-colour,
+// The BMP, PCX, Targa, CUT, TIFF and IFF writers on the virtual screen: every
+// file is read back by two decoders (and CUT and IFF files also by kavo's own
+// readers) and must equal the screen, from 256-colour,
 // 16-colour (EGA palette registers) and hi-colour screens; the header
 // fields; and what a failed or refused save leaves on disk.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "pc/services/console.h"
+#include "tests/kit/reader_kit.h"
 #include "tests/viewer/writers/writer_fixture.h"
 #include "viewer/writers/bmp_writer.h"
 #include "viewer/writers/cut_writer.h"
@@ -31,6 +33,10 @@ struct Format {
     std::vector<PeerDecoder> peers;
     // The width the file holds for a picture of width w on the screen.
     std::function<int(int w)> file_width = [](int w) { return w; };
+    // kavo reads the file back itself, with the files of these extensions
+    // that the save puts beside it.
+    bool own_reader = false;
+    std::vector<std::string> beside = {};
 };
 
 const Format& bmp_format() {
@@ -58,8 +64,13 @@ const Format& targa_format() {
 
 const Format& cut_format() {
     // ImageMagick reads the palette file beside the CUT file.
-    static const Format f{"CUT", "CUT", write_cut,
-                          {{"convert-im6.q16", "convert-im6.q16 '%1' -depth 8 ppm:'%2' 2>/dev/null"}}};
+    static const Format f{"CUT",
+                          "CUT",
+                          write_cut,
+                          {{"convert-im6.q16", "convert-im6.q16 '%1' -depth 8 ppm:'%2' 2>/dev/null"}},
+                          [](int w) { return w; },
+                          true,
+                          {"PAL"}};
     return f;
 }
 
@@ -78,7 +89,8 @@ const Format& tiff_format() {
 // ilbmtoppm reads a plain PBM row of odd length without the pad byte the
 // writer gives it, so its plain PBM round trip has an even width.
 const Format& iff_format() {
-    static const Format f{"IFF", "LBM", write_iff, {{"ilbmtoppm", "ilbmtoppm '%1' > '%2' 2>/dev/null"}}};
+    static const Format f{
+        "IFF", "LBM", write_iff, {{"ilbmtoppm", "ilbmtoppm '%1' > '%2' 2>/dev/null"}}, [](int w) { return w; }, true};
     return f;
 }
 
@@ -171,6 +183,30 @@ protected:
         }
         if (readers < std::min<int>(2, static_cast<int>(f.peers.size()))) GTEST_SKIP() << "peer decoders missing";
     }
+
+    // kavo's reader of the format reads the file (and the files beside it)
+    // as the screen's colours: the rows' indices through the file's palette.
+    // The reader kit's run replaces the virtual PC, so this comes last.
+    static void expect_own_reader_reads(const Format& f, const std::filesystem::path& file,
+                                        const std::vector<Rgb>& screen, int w, int h) {
+        SCOPED_TRACE("kavo's reader");
+        kit::Options options;
+        for (const std::string& ext : f.beside) {
+            std::filesystem::path other = file;
+            other.replace_extension(ext);
+            options.files.emplace_back("PICTURE." + ext, read_bytes(other));
+        }
+        const kit::Result r = kit::decode(f.ext, read_bytes(file), options);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.header.width, w);
+        ASSERT_EQ(r.header.height, h);
+        const auto indices = r.picture(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+        size_t wrong = 0;
+        for (size_t i = 0; i < indices.size(); ++i) {
+            if (r.header.file_palette[indices[i]] != screen[i]) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
 };
 
 struct RoundTrip {
@@ -191,6 +227,7 @@ TEST_P(WriterRoundTrip, PeersReadTheScreenBack) {
     const auto file = save(f, t.typed);
     ASSERT_TRUE(std::filesystem::exists(file));
     expect_peers_read(f, file, colors, t.width, t.height, t.tolerance);
+    if (f.own_reader) expect_own_reader_reads(f, file, colors, t.width, t.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(
