@@ -19,8 +19,10 @@
 #include "viewer/writers/bmp_writer.h"
 #include "viewer/writers/cut_writer.h"
 #include "viewer/writers/gif_writer.h"
+#include "viewer/writers/colorix_writer.h"
 #include "viewer/writers/iff_writer.h"
 #include "viewer/writers/pcx_writer.h"
+#include "viewer/writers/pictor_writer.h"
 #include "viewer/writers/targa_writer.h"
 #include "viewer/writers/tiff_writer.h"
 #include "viewer/writers/writer.h"
@@ -60,13 +62,15 @@ struct SaveCommand {
     int16_t key;
     int16_t (*write)(std::span<char> name);
 };
-constexpr std::array<SaveCommand, 6> kSaveCommands = {{
+constexpr std::array<SaveCommand, 8> kSaveCommands = {{
     {'W', write_bmp},
     {'Z', write_pcx},
     {'T', write_targa},
     {'C', write_cut},
     {'S', write_tiff},
     {'D', write_iff},
+    {'P', write_pictor},
+    {'R', write_colorix},
 }};
 
 // Runs a save on a copy of the output stem (the writer puts the output
@@ -179,8 +183,7 @@ void expand_command(ViewLoop& loop) {
     loop.result = 0;
 }
 
-// Runs one command. Keys without a command do nothing. The writers of the
-// other formats ('P', 'R') are not part of this build yet.
+// Runs one command. Keys without a command do nothing.
 CommandOutcome run_command(ViewLoop& loop, int16_t key) {
     screen_context.prompt_base_row = prompt_base_row(loop.pan);
     for (const GifCommand& command : kGifCommands) {

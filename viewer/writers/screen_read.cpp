@@ -211,6 +211,17 @@ ColorMap screen_colors() {
     return colors;
 }
 
+std::array<uint8_t, 16> ega_register_values() {
+    std::array<uint8_t, 16> values{};
+    if (palette_state.register_palette) {
+        std::copy_n(palette_state.ega_registers.begin(), values.size(), values.begin());
+        return values;
+    }
+    const ColorMap colors = palette_state.current_palette;
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = rgb_to_ega(colors[i]);
+    return values;
+}
+
 void read_index_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t count,
                        std::span<uint8_t> destination) {
     if (planar_screen()) {

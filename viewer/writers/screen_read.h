@@ -59,6 +59,11 @@ bool hi_colour_screen();
 // registers' colours (ega_palette_to_rgb); the loaded palette is left as is.
 ColorMap screen_colors();
 
+// The 16 EGA palette register values a save writes: the registers when
+// they give the colours, else made from the first 16 entries of the loaded
+// palette (rgb_to_ega).
+std::array<uint8_t, 16> ega_register_values();
+
 // Colour indices, one byte a pixel, from any 16- or 256-colour layout
 // (read_planar_pixels with 4 planes on a planar screen, read_screen_pixels
 // otherwise).

@@ -14,17 +14,22 @@
 #include "pc/services/console.h"
 #include "tests/kit/reader_kit.h"
 #include "tests/viewer/writers/writer_fixture.h"
+#include "viewer/display/palette.h"
 #include "viewer/writers/bmp_writer.h"
+#include "viewer/writers/colorix_writer.h"
 #include "viewer/writers/cut_writer.h"
 #include "viewer/writers/iff_writer.h"
 #include "viewer/writers/pcx_writer.h"
+#include "viewer/writers/pictor_writer.h"
 #include "viewer/writers/targa_writer.h"
 #include "viewer/writers/tiff_writer.h"
 
 namespace kavo::test {
 namespace {
 
-enum class Screen { C256, C16Ega, C16Packed, Hi15, Hi24 };
+// C16Dac: the planar 16-colour screen with its colours from the DAC
+// palette rather than the EGA palette registers.
+enum class Screen { C256, C16Ega, C16Dac, C16Packed, Hi15, Hi24 };
 
 struct Format {
     const char* name;
@@ -94,6 +99,29 @@ const Format& iff_format() {
     return f;
 }
 
+// No peer reads Pictor or ColoRIX files: the tests decode their layouts.
+const Format& pictor_format() {
+    static const Format f{"Pictor", "PIC", write_pictor, {}};
+    return f;
+}
+
+// The 640 x 480 screens of these tests are saved as SCF (256 colours) or
+// SCP (16) files.
+const Format& colorix_format() {
+    static const Format f{"ColoRIX", "SCF", write_colorix, {}};
+    return f;
+}
+const Format& colorix16_format() {
+    static const Format f{"ColoRIX", "SCP", write_colorix, {}};
+    return f;
+}
+
+// A plain PBM of odd width, read back by kavo alone (for ilbmtoppm, above).
+const Format& iff_odd_pbm_format() {
+    static const Format f{"IFF", "LBM", write_iff, {}, [](int w) { return w; }, true};
+    return f;
+}
+
 uint8_t pattern(int x, int y) { return static_cast<uint8_t>((x * 3 + y * 7) ^ (x * y / 5)); }
 
 // Long runs and short stretches, so every kind of packet is exercised.
@@ -106,8 +134,9 @@ protected:
     std::vector<Rgb> show(Screen kind, uint16_t w, uint16_t h, uint16_t left, uint16_t top,
                           const std::function<uint8_t(int, int)>& make = runs) {
         const uint16_t bytes = kind == Screen::Hi15 ? 2 : kind == Screen::Hi24 ? 3 : 1;
-        screen(kind == Screen::C16Ega ? Layout::Planar16
-               : kind == Screen::C16Packed ? Layout::Packed16 : Layout::Linear256);
+        screen(kind == Screen::C16Ega || kind == Screen::C16Dac ? Layout::Planar16
+               : kind == Screen::C16Packed                      ? Layout::Packed16
+                                                                : Layout::Linear256);
         palette(kind == Screen::C256 ? 256 : 16);
         palette_state.register_palette = kind == Screen::C16Ega ? 1 : 0;
         for (uint8_t i = 0; i < 16; ++i) palette_state.ega_registers[i] = static_cast<uint8_t>((i * 11 + 5) & 63);
@@ -262,6 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"iff_256_ilbm_plain", iff_format, "NN", Screen::C256, 201, 77, 17, 9, 0},
                       RoundTrip{"iff_256_ilbm_byterun1", iff_format, "NY", Screen::C256, 201, 77, 17, 9, 0},
                       RoundTrip{"iff_256_pbm_plain", iff_format, "YN", Screen::C256, 200, 77, 17, 9, 0},
+                      RoundTrip{"iff_256_pbm_plain_odd_width", iff_odd_pbm_format, "YN", Screen::C256, 201, 77, 17, 9, 0},
                       RoundTrip{"iff_256_pbm_byterun1", iff_format, "YY", Screen::C256, 201, 77, 17, 9, 0},
                       RoundTrip{"iff_16_ega_ilbm_plain", iff_format, "NN", Screen::C16Ega, 200, 60, 13, 3, 0},
                       RoundTrip{"iff_16_ega_ilbm_byterun1", iff_format, "NY", Screen::C16Ega, 200, 60, 13, 3, 0},
@@ -314,7 +344,7 @@ TEST_F(FormatWriterTest, BmpHeadersGiveSizeOffsetAndDepth) {
 }
 
 TEST_F(FormatWriterTest, HiColourScreenIsRefusedWithoutADialog) {
-    for (const auto format : {bmp_format, iff_format}) {
+    for (const auto format : {bmp_format, iff_format, pictor_format, colorix_format}) {
         SCOPED_TRACE(format().name);
         show(Screen::Hi15, 40, 20, 0, 0);
         const int bells = pc::bell_count();
@@ -557,6 +587,304 @@ TEST_F(FormatWriterTest, IffChunksAndLengths) {
     }
 }
 
+// ---- Pictor / PC Paint and ColoRIX / EGA Paint: decoded from their layouts ----
+
+uint16_t le16_at(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+// A Pictor file taken apart: header fields, palette, and the unpacked
+// stream with the unpacked size of every block.
+struct PicFile {
+    uint16_t width = 0, height = 0, palette_type = 0;
+    uint8_t plane_byte = 0, mode_letter = 0;
+    std::vector<uint8_t> palette, stream;
+    std::vector<size_t> block_sizes;
+};
+
+PicFile read_pic(const std::vector<uint8_t>& b) {
+    PicFile f;
+    EXPECT_GE(b.size(), 19u);
+    if (b.size() < 19) return f;
+    EXPECT_EQ(le16_at(b, 0), 0x1234);
+    EXPECT_EQ(b[11], 0xFF);
+    f.width = le16_at(b, 2);
+    f.height = le16_at(b, 4);
+    f.plane_byte = b[10];
+    f.mode_letter = b[12];
+    f.palette_type = le16_at(b, 13);
+    const size_t palette_size = le16_at(b, 15);
+    f.palette.assign(b.begin() + 17, b.begin() + 17 + static_cast<std::ptrdiff_t>(palette_size));
+    const uint16_t blocks = le16_at(b, 17 + palette_size);
+    size_t at = 19 + palette_size;
+    for (uint16_t i = 0; i < blocks; ++i) {
+        const size_t packed = le16_at(b, at), unpacked = le16_at(b, at + 2);
+        const uint8_t marker = b[at + 4];
+        const size_t end = at + packed, before = f.stream.size();
+        for (at += 5; at < end;) {
+            const uint8_t v = b[at++];
+            if (v != marker) {
+                f.stream.push_back(v);
+                continue;
+            }
+            size_t n = b[at++];
+            if (n == 0) {
+                n = le16_at(b, at);
+                at += 2;
+            }
+            f.stream.insert(f.stream.end(), n, b[at++]);
+        }
+        EXPECT_EQ(f.stream.size() - before, unpacked) << "block " << i;
+        f.block_sizes.push_back(unpacked);
+    }
+    EXPECT_EQ(at, b.size());
+    return f;
+}
+
+// The palette bytes a save of the screen must hold: colours / 4, or the 16
+// EGA register values.
+std::vector<uint8_t> expected_palette(uint16_t type, size_t entries) {
+    std::vector<uint8_t> out;
+    const ColorMap colors = screen_colors();
+    for (size_t i = 0; i < entries; ++i) {
+        if (type == 3) {
+            out.push_back(palette_state.register_palette ? palette_state.ega_registers[i] : rgb_to_ega(colors[i]));
+        } else {
+            out.insert(out.end(), {static_cast<uint8_t>(colors[i].red / 4), static_cast<uint8_t>(colors[i].green / 4),
+                                   static_cast<uint8_t>(colors[i].blue / 4)});
+        }
+    }
+    return out;
+}
+
+// How many pixels at (x, y) of a decoded picture differ from the screen's
+// colours (`screen` holds w x h of them, its picture at left, top).
+template <class IndexAt>
+size_t wrong_pixels(const std::vector<Rgb>& screen, int w, int h, int file_w, int left, int top, IndexAt index_at) {
+    const ColorMap colors = screen_colors();
+    size_t wrong = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < file_w; ++x) {
+            if (colors[index_at(left + x, top + y)] != screen[static_cast<size_t>(y * w + x)]) ++wrong;
+        }
+    }
+    return wrong;
+}
+
+TEST_F(FormatWriterTest, PictorFilesHoldTheScreen) {
+    struct Case {
+        const char* name;
+        Screen screen;
+        const char* typed;  // the Pictor question on 16 colours
+        uint16_t width, height, file_width;
+        uint8_t plane_byte;
+        char mode_letter;
+        uint16_t palette_type;
+        size_t entries;
+        size_t blocks;  // 0: not checked
+    };
+    const Case cases[] = {
+        {"8 bits, 8 blocks of 25 rows", Screen::C256, "", 320, 200, 320, 0x08, 'L', 4, 256, 8},
+        {"8 bits, odd width", Screen::C256, "", 201, 77, 201, 0x08, 'L', 4, 256, 0},
+        {"4 planes, EGA registers", Screen::C16Ega, "Y", 100, 60, 96, 0x31, 'G', 3, 16, 0},
+        {"4 planes, DAC", Screen::C16Dac, "Y", 203, 150, 200, 0x31, 'M', 4, 16, 0},
+        {"PC Paint, EGA registers", Screen::C16Ega, "N", 203, 60, 202, 0x04, 'G', 3, 16, 0},
+        {"PC Paint, DAC", Screen::C16Dac, "N", 64, 30, 64, 0x04, 'G', 3, 16, 0},
+        {"PC Paint, packed layout", Screen::C16Packed, "N", 101, 40, 100, 0x04, 'G', 3, 16, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t left = c.screen == Screen::C256 && c.width == 320 ? 0 : 13, top = 5;
+        const std::vector<Rgb> colors = show(c.screen, c.width, c.height, left, top);
+        const PicFile f = read_pic(read_bytes(save(pictor_format(), c.typed)));
+        EXPECT_EQ(f.width, c.file_width);
+        EXPECT_EQ(f.height, c.height);
+        EXPECT_EQ(f.plane_byte, c.plane_byte);
+        EXPECT_EQ(f.mode_letter, c.mode_letter);
+        EXPECT_EQ(f.palette_type, c.palette_type);
+        EXPECT_EQ(f.palette, expected_palette(c.palette_type, c.entries));
+        if (c.blocks != 0) {
+            EXPECT_EQ(f.block_sizes.size(), c.blocks);
+        }
+        const size_t w = c.file_width, h = c.height;
+        const auto row_of = [&](int y) { return h - 1 - static_cast<size_t>(y - top); };  // bottom row first
+        size_t wrong = 0;
+        if (c.plane_byte == 0x08) {
+            ASSERT_EQ(f.stream.size(), w * h);
+            wrong = wrong_pixels(colors, c.width, c.height, c.file_width, left, top, [&](int x, int y) {
+                return f.stream[row_of(y) * w + static_cast<size_t>(x - left)];
+            });
+        } else if (c.plane_byte == 0x04) {
+            ASSERT_EQ(f.stream.size(), w / 2 * h);
+            wrong = wrong_pixels(colors, c.width, c.height, c.file_width, left, top, [&](int x, int y) {
+                const size_t column = static_cast<size_t>(x - left);
+                const uint8_t b = f.stream[row_of(y) * (w / 2) + column / 2];
+                return column % 2 == 0 ? b >> 4 : b & 15;
+            });
+        } else {
+            const size_t plane_size = w / 8 * h;
+            ASSERT_EQ(f.stream.size(), 4 * plane_size);
+            // No block spans two planes.
+            size_t end = 0;
+            std::vector<size_t> ends;
+            for (size_t n : f.block_sizes) ends.push_back(end += n);
+            for (size_t p = 1; p <= 4; ++p) EXPECT_NE(std::find(ends.begin(), ends.end(), p * plane_size), ends.end());
+            // The file's columns start at the byte column holding the margin.
+            const int first = left & ~7;
+            wrong = wrong_pixels(colors, c.width, c.height, c.file_width - (left - first), left, top, [&](int x, int y) {
+                const size_t column = static_cast<size_t>(x - first);
+                int index = 0;
+                for (size_t p = 0; p < 4; ++p) {
+                    const uint8_t b = f.stream[p * plane_size + row_of(y) * (w / 8) + column / 8];
+                    if (b & (0x80 >> (column % 8))) index |= 1 << p;
+                }
+                return index;
+            });
+        }
+        EXPECT_EQ(wrong, 0u);
+        std::filesystem::remove(host_file("PIC.PIC"));
+    }
+}
+
+TEST(PictorBlock, MarkerAndRuns) {
+    // Every value twice except 7 once: 7 is the marker and stands alone.
+    std::vector<uint8_t> all_values;
+    for (int v = 0; v < 256; ++v) all_values.insert(all_values.end(), v == 7 ? 1 : 2, static_cast<uint8_t>(v));
+    std::vector<uint8_t> all_coded;
+    for (int v = 0; v < 256; ++v) {
+        if (v == 7) {
+            all_coded.insert(all_coded.end(), {7, 1, 7});
+        } else {
+            all_coded.insert(all_coded.end(), 2, static_cast<uint8_t>(v));
+        }
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> in;
+        uint8_t marker;
+        std::vector<uint8_t> coded;
+    };
+    const Case cases[] = {
+        {"300 zeros: a 16-bit count", std::vector<uint8_t>(300, 0), 1, {1, 0, 44, 1, 0}},
+        {"the first absent value", {0, 0, 0, 1, 2, 4}, 3, {3, 3, 0, 1, 2, 4}},
+        {"a lone marker", all_values, 7, all_coded},
+        {"runs of 1, 2, 3 and 255", [] {
+             std::vector<uint8_t> v{5, 6, 6, 9, 9, 9};
+             v.insert(v.end(), 255, 8);
+             return v;
+         }(), 0, {5, 6, 6, 0, 3, 9, 0, 255, 8}},
+        {"256 equal", std::vector<uint8_t>(256, 2), 0, {0, 0, 0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> block = pack_pic_block(c.in);
+        ASSERT_GE(block.size(), 5u);
+        EXPECT_EQ(le16_at(block, 0), block.size());
+        EXPECT_EQ(le16_at(block, 2), c.in.size());
+        EXPECT_EQ(block[4], c.marker);
+        EXPECT_EQ(std::vector<uint8_t>(block.begin() + 5, block.end()), c.coded);
+    }
+}
+
+TEST_F(FormatWriterTest, ColorixAndEgaPaintFilesHoldTheWholeScreen) {
+    struct Case {
+        const char* name;
+        const Format& (*format)();
+        Screen screen;
+        const char* typed;  // the EGA Paint question
+        size_t size;
+    };
+    const Case cases[] = {
+        {"ColoRIX 256", colorix_format, Screen::C256, "", 10 + 768 + 640 * 480},
+        {"ColoRIX 16", colorix16_format, Screen::C16Ega, "N", 10 + 48 + 320 * 480},
+        {"ColoRIX 16 from the DAC", colorix16_format, Screen::C16Dac, "N", 10 + 48 + 320 * 480},
+        {"EGA Paint", colorix16_format, Screen::C16Ega, "Y", 16 + 4 * 80 * 480},
+        {"EGA Paint from the DAC", colorix16_format, Screen::C16Dac, "Y", 16 + 4 * 80 * 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = 203, h = 70, left = 17, top = 9;
+        const std::vector<Rgb> colors = show(c.screen, w, h, left, top);
+        const auto b = read_bytes(save(c.format(), c.typed));
+        ASSERT_EQ(b.size(), c.size);
+        size_t wrong = 0;
+        if (*c.typed == 'Y') {
+            EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 16), expected_palette(3, 16));
+            // Whole planes in the order 0, 2, 1, 3.
+            const std::array<int, 4> slot = {0, 2, 1, 3};
+            wrong = wrong_pixels(colors, w, h, w, left, top, [&](int x, int y) {
+                int index = 0;
+                for (int p = 0; p < 4; ++p) {
+                    const uint8_t byte = b[16 + static_cast<size_t>(slot[p]) * 80 * 480 + static_cast<size_t>(y) * 80 + x / 8];
+                    if (byte & (0x80 >> (x % 8))) index |= 1 << p;
+                }
+                return index;
+            });
+        } else {
+            const bool c256 = c.screen == Screen::C256;
+            EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIX3");
+            EXPECT_EQ(le16_at(b, 4), 640);
+            EXPECT_EQ(le16_at(b, 6), 480);
+            EXPECT_EQ(b[8], 0xAF);
+            EXPECT_EQ(b[9], 0);
+            const size_t palette_end = 10 + (c256 ? 768 : 48);
+            EXPECT_EQ(std::vector<uint8_t>(b.begin() + 10, b.begin() + static_cast<std::ptrdiff_t>(palette_end)),
+                      expected_palette(4, c256 ? 256 : 16));
+            wrong = wrong_pixels(colors, w, h, w, left, top, [&](int x, int y) {
+                const size_t row = palette_end + static_cast<size_t>(y) * (c256 ? 640 : 320);
+                if (c256) return static_cast<int>(b[row + static_cast<size_t>(x)]);
+                int index = 0;
+                for (size_t p = 0; p < 4; ++p) {
+                    if (b[row + p * 80 + static_cast<size_t>(x) / 8] & (0x80 >> (x % 8))) index |= 1 << p;
+                }
+                return index;
+            });
+        }
+        EXPECT_EQ(wrong, 0u);
+        std::filesystem::remove(host_file(std::string("PIC.") + c.format().ext));
+    }
+}
+
+TEST(ColorixStandardScreen, FollowsTheModesSize) {
+    struct Case {
+        bool color256;
+        uint16_t width, height;
+        const char* extension;
+        uint16_t standard_width, standard_height;
+    };
+    const Case cases[] = {
+        {false, 640, 350, "SCR", 640, 350}, {false, 640, 400, "SCP", 640, 480}, {false, 800, 600, "SCG", 800, 600},
+        {false, 1024, 768, "SCU", 1024, 768}, {true, 320, 200, "SCI", 320, 200}, {true, 640, 350, "SCW", 640, 350},
+        {true, 640, 400, "SCL", 640, 400},    {true, 360, 480, "SCQ", 360, 480},  {true, 640, 480, "SCF", 640, 480},
+        {true, 720, 540, "SCY", 720, 540},    {true, 800, 600, "SCN", 800, 600},  {true, 1280, 1024, "SCO", 1024, 768},
+    };
+    for (const Case& c : cases) {
+        const StandardScreen s = standard_screen(c.color256, c.width, c.height);
+        EXPECT_EQ(s.extension, c.extension) << c.width << " x " << c.height;
+        EXPECT_EQ(s.width, c.standard_width) << c.extension;
+        EXPECT_EQ(s.height, c.standard_height) << c.extension;
+    }
+}
+
+// The packed 16-colour layout: ColoRIX is refused before any dialog, Pictor
+// after its question; neither makes a file.
+TEST_F(FormatWriterTest, PackedLayoutRefusals) {
+    struct Case {
+        const Format& (*format)();
+        const char* typed;
+    };
+    for (const Case& c : {Case{colorix16_format, "\r"}, Case{pictor_format, "YY\r"}}) {
+        SCOPED_TRACE(c.format().name);
+        show(Screen::C16Packed, 40, 20, 0, 0);
+        const int bells = pc::bell_count();
+        std::array<char, kOutputNameSize> name{"C:\\PIC"};
+        keys(c.typed);
+        EXPECT_EQ(run([&] { c.format().write(name); }), 0);
+        EXPECT_TRUE(host_.keys.empty());
+        EXPECT_EQ(pc::bell_count(), bells + 1);
+        restore_all_areas();
+        EXPECT_TRUE(files().empty());
+    }
+}
+
 TEST(ByteRun1, RunsAndLiteralGroups) {
     std::vector<uint8_t> alternating(300);
     for (size_t i = 0; i < alternating.size(); ++i) alternating[i] = static_cast<uint8_t>(i & 1 ? 9 : 4);
@@ -599,7 +927,7 @@ TEST_F(FormatWriterTest, CancelledSavesLeaveNoFile) {
         {bmp_format, "\x1b", {}},     {bmp_format, "N", {}},          {pcx_format, "\x1b", {}},
         {targa_format, "N", {}},       {cut_format, "\x1b", {}},      {cut_format, "YN", {"PIC.PAL"}},
         {cut_format, "Y\x1b", {"PIC.PAL"}},     {tiff_format, "\x1b", {}},
-        {iff_format, "\x1b", {}},
+        {iff_format, "\x1b", {}},     {pictor_format, "\x1b", {}},   {colorix_format, "\x1b", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format().name << " " << c.typed);
@@ -650,6 +978,8 @@ TEST_F(FormatWriterTest, FailedWriteKeepsTheReplacedFile) {
         {targa_format, "YN", 5000}, {targa_format, "NY", 100}, {cut_format, "", 4000},
         {tiff_format, "N", 100},    {tiff_format, "N", 20000}, {tiff_format, "Y", 30000},
         {iff_format, "NN", 100},    {iff_format, "NY", 2000},  {iff_format, "YN", 40000},
+        {pictor_format, "", 100},   {pictor_format, "", 9000}, {colorix_format, "", 500},
+        {colorix_format, "", 100000},
     };
     for (const Case& c : cases) {
         const Format& f = c.format();
