@@ -63,10 +63,25 @@ void lzw_reset(uint16_t code_size) {
     e.end_code = static_cast<uint16_t>(e.clear_code + 1);
     e.next_free = static_cast<uint16_t>(e.clear_code + 2);
     e.width_limit = static_cast<uint16_t>(2 * e.clear_code);
-    d.first_child.fill(0);
-    d.next_sibling.fill(0);
-    for (uint16_t i = 0; i < e.clear_code; ++i) d.suffix[i] = static_cast<uint8_t>(i);
+    d.slots.fill(0);
 }
+
+namespace {
+
+constexpr unsigned kCodeBits = 12;
+constexpr uint32_t kCodeMask = (1u << kCodeBits) - 1;
+
+// The slot of the string `key` (prefix << 8 | byte): where it is, or the
+// empty slot where it goes.
+std::size_t find_slot(const GifDictionary& d, uint32_t key) {
+    std::size_t slot = static_cast<std::size_t>((uint64_t{key * 0x9E3779B1u} * kGifHashSlots) >> 32);
+    while (d.slots[slot] != 0 && d.slots[slot] >> kCodeBits != key) {
+        if (++slot == kGifHashSlots) slot = 0;
+    }
+    return slot;
+}
+
+}  // namespace
 
 void emit_code(uint16_t code) {
     GifEncoder& e = gif_encoder;
@@ -125,23 +140,13 @@ void gif_encode_pixels(std::span<const uint8_t> pixels, uint8_t mask) {
             e.first_pixel = false;
             continue;
         }
-        // Look for prefix + c among the extensions of prefix.
-        uint16_t last = 0;
-        uint16_t child = d.first_child[e.prefix];
-        while (child != 0 && d.suffix[child] != c) {
-            last = child;
-            child = d.next_sibling[child];
-        }
-        if (child != 0) {
-            e.prefix = child;
+        // The longest string so far extended by c, or a new entry for it.
+        const uint32_t key = uint32_t{e.prefix} << 8 | c;
+        const std::size_t slot = find_slot(d, key);
+        if (d.slots[slot] != 0) {
+            e.prefix = static_cast<uint16_t>(d.slots[slot] & kCodeMask);
         } else {
-            const uint16_t code = e.next_free++;
-            d.suffix[code] = c;
-            if (last == 0) {
-                d.first_child[e.prefix] = code;
-            } else {
-                d.next_sibling[last] = code;
-            }
+            d.slots[slot] = key << kCodeBits | e.next_free++;
             emit_code(e.prefix);
             e.prefix = c;
         }

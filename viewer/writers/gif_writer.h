@@ -27,19 +27,21 @@ int16_t write_gif(std::span<char> name, int16_t interlaced, int16_t orientation)
 //
 // Dictionary: codes below the clear code stand for themselves; every entry
 // from clear + 2 up to next_free - 1 extends an earlier code (its prefix) by
-// its suffix byte and is reached from that prefix through the first-child
-// link and then the next-sibling chain. 0 means no link (code 0 is a root,
-// never a child).
+// one byte. The entries are found by (prefix, byte) in an open-addressed
+// hash table: a slot holds (prefix << 8 | byte) << 12 | code, 0 when empty
+// (entry codes are never 0). 5120 slots take the 20480 bytes of the
+// encoder's dictionary block and leave a quarter of them free when the
+// table is full.
 constexpr uint16_t kGifMaxCodes = 4096;
 constexpr uint16_t kGifMaxWidth = 12;
 constexpr uint16_t kGifSubBlock = 254;  // data bytes in every full sub-block
+constexpr std::size_t kGifHashSlots = 5120;
 
 struct GifDictionary {
-    std::array<uint8_t, kGifMaxCodes> suffix;
-    std::array<uint16_t, kGifMaxCodes> first_child;
-    std::array<uint16_t, kGifMaxCodes> next_sibling;
+    std::array<uint32_t, kGifHashSlots> slots;
 };
 constexpr std::size_t kGifDictionaryBytes = sizeof(GifDictionary);
+static_assert(kGifDictionaryBytes == 20480, "the dictionary block keeps the size the memory checks expect");
 
 // Where the encoder's output buffer goes when it is written: 0, or -3 when
 // the bytes could not all be written.
