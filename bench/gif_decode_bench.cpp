@@ -25,7 +25,6 @@
 
 namespace {
 
-using kavo::bench::best_seconds;
 
 
 struct Image {
@@ -147,19 +146,22 @@ int main(int argc, char** argv) {
     picture.width = image.width;
     picture.pixels.assign(size_t{image.width} * image.height, 0);
     const double pixels = double(image.width) * image.height;
-    const int runs = 5;
+    const int runs = 7;
 
     int16_t result = 0;
-    const double ours = best_seconds(runs, [&] { result = decode_ours(file, image); });
     std::vector<uint8_t> theirs_raster;
-    const double theirs = best_seconds(runs, [&] { theirs_raster = decode_giflib(file); });
+    const kavo::bench::PairFigures f = kavo::bench::interleaved_cpu(
+        runs, [&] { result = decode_ours(file, image); }, [&] { theirs_raster = decode_giflib(file); });
 
     std::printf("%s: %u x %u, %s, %zu bytes\n", path.filename().c_str(), image.width, image.height,
                 image.interlaced ? "interlaced" : "not interlaced", file.size());
     if (result != 0) std::printf("lzw_decode returned %d\n", result);
     if (!image.interlaced && theirs_raster != picture.pixels) std::printf("WARNING: the two decodes differ\n");
-    std::printf("lzw_decode: %8.1f Mpixel/s  (%.3f s, best of %d)\n", pixels / ours / 1e6, ours, runs);
-    std::printf("giflib:     %8.1f Mpixel/s  (%.3f s, best of %d)\n", pixels / theirs / 1e6, theirs, runs);
-    std::printf("ratio lzw_decode / giflib: %.2f\n", theirs / ours);
+    std::printf("thread CPU time, %d interleaved runs each\n", runs);
+    std::printf("lzw_decode: %8.1f Mpixel/s median  (%.3f s median, %.3f s best)\n", pixels / f.ours.median / 1e6,
+                f.ours.median, f.ours.best);
+    std::printf("giflib:     %8.1f Mpixel/s median  (%.3f s median, %.3f s best)\n", pixels / f.theirs.median / 1e6,
+                f.theirs.median, f.theirs.best);
+    std::printf("speed lzw_decode / giflib (> 1: kavo faster): %.2f\n", f.ratio());
     return 0;
 }

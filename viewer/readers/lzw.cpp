@@ -38,6 +38,7 @@ struct LzwTables {
     std::array<uint8_t, kStackSize> stack;
     std::array<uint8_t, kMaxCodes> suffix;
     std::array<uint16_t, kMaxCodes> prefix;
+    std::array<uint16_t, kMaxCodes> length;  // bytes of each entry's string (roots: 1)
 };
 LzwTables tables;
 
@@ -64,6 +65,15 @@ public:
         return *p_++;
     }
 
+    // Bytes in the buffer that take() can hand out without a refill.
+    std::size_t available() const { return static_cast<std::size_t>(end_ - p_); }
+    // The next n (at most available()) bytes.
+    const uint8_t* take(std::size_t n) {
+        const uint8_t* at = p_;
+        p_ += n;
+        return at;
+    }
+
 private:
     bool refill() {
         store();
@@ -84,7 +94,10 @@ private:
     const uint8_t* end_ = nullptr;
 };
 
-// GIF: codes least significant bit first, from data sub-blocks.
+// GIF: codes least significant bit first, from data sub-blocks. Bytes are
+// taken several at a time, never past the end of the current sub-block, so
+// a code that cannot be read fails where it would a byte at a time and the
+// next sub-block's length byte is read only when a code needs it.
 class GifCodes {
 public:
     explicit GifCodes(BufferCursor& in) : in_(in) {}
@@ -94,19 +107,7 @@ public:
 
     // The next code of `width` bits, or -1 when the data has ended.
     int read(unsigned width, unsigned mask) {
-        while (held_ < width) {
-            if (block_left_ == 0) {
-                const int length = in_.next();
-                if (length == 0) lzw.terminator_read = true;
-                if (length <= 0) return -1;
-                block_left_ = static_cast<uint16_t>(length);
-            }
-            const int byte = in_.next();
-            if (byte < 0) return -1;
-            --block_left_;
-            bits_ |= static_cast<uint32_t>(byte) << held_;
-            held_ += 8;
-        }
+        if (held_ < width && !fill(width)) return -1;
         const int code = static_cast<int>(bits_ & mask);
         bits_ >>= width;
         held_ -= width;
@@ -114,8 +115,37 @@ public:
     }
 
 private:
+    // Takes bytes until at least `width` bits are held. False when the data
+    // ends first.
+    bool fill(unsigned width) {
+        while (held_ < width) {
+            if (block_left_ == 0) {
+                const int length = in_.next();
+                if (length == 0) lzw.terminator_read = true;
+                if (length <= 0) return false;
+                block_left_ = static_cast<uint16_t>(length);
+            }
+            const std::size_t n = std::min<std::size_t>({(64 - held_) / 8, block_left_, in_.available()});
+            if (n == 0) {
+                const int byte = in_.next();  // refills the read buffer
+                if (byte < 0) return false;
+                add(static_cast<uint8_t>(byte));
+                continue;
+            }
+            const uint8_t* bytes = in_.take(n);
+            for (std::size_t i = 0; i < n; ++i) add(bytes[i]);
+        }
+        return true;
+    }
+
+    void add(uint8_t byte) {
+        bits_ |= uint64_t{byte} << held_;
+        held_ += 8;
+        --block_left_;
+    }
+
     BufferCursor& in_;
-    uint32_t bits_ = 0;
+    uint64_t bits_ = 0;
     unsigned held_ = 0;
     uint16_t block_left_ = 0;
 };
@@ -160,6 +190,16 @@ public:
     }
 
     uint32_t row_length() const { return row_length_; }
+
+    // Where a string of n bytes can be written straight into the row: when
+    // it ends inside the row (and the buffer), the place; else null, and the
+    // string goes through append.
+    uint8_t* room(uint32_t n) {
+        const uint32_t end = fill_ + n;
+        return end < row_length_ && end <= row_.size() ? row_.data() + fill_ : nullptr;
+    }
+    // The n bytes written at room(n) are part of the row now.
+    void commit(uint32_t n) { fill_ += n; }
 
     // Appends a decoded string to the row, emitting every row it completes.
     // Bytes beyond the row begin the next row unchanged, whatever the
@@ -266,6 +306,7 @@ int16_t decode(Codes& codes, Rows& rows, unsigned min_size, unsigned early_chang
     unsigned previous = kNone;
     uint8_t first = 0;
     uint8_t* const top = tables.stack.data() + kStackSize;
+    std::fill_n(tables.length.begin(), clear, uint16_t{1});
 
     for (;;) {
         const int read = codes.read(width, mask);
@@ -288,9 +329,15 @@ int16_t decode(Codes& codes, Rows& rows, unsigned min_size, unsigned early_chang
         }
         if (code > next_free) return static_cast<int16_t>(kLzwBadCode + code);
 
-        uint8_t* sp = top;
+        // The string is written back to front: into the row when it fits
+        // there, else onto the stack and appended from it.
+        const bool repeat = code == next_free;  // the previous string and its first byte
+        const uint32_t n = repeat ? tables.length[previous] + 1u : tables.length[code];
+        uint8_t* const direct = rows.room(n);
+        uint8_t* const string_end = direct != nullptr ? direct + n : top;
+        uint8_t* sp = string_end;
         unsigned c = code;
-        if (code == next_free) {
+        if (repeat) {
             *--sp = first;
             c = previous;
         }
@@ -304,6 +351,7 @@ int16_t decode(Codes& codes, Rows& rows, unsigned min_size, unsigned early_chang
         if (next_free < kMaxCodes) {
             tables.prefix[next_free] = static_cast<uint16_t>(previous);
             tables.suffix[next_free] = first;
+            tables.length[next_free] = static_cast<uint16_t>(tables.length[previous] + 1u);
             ++next_free;
             if (next_free + early_change >= limit && width < kMaxWidth) {
                 ++width;
@@ -312,7 +360,11 @@ int16_t decode(Codes& codes, Rows& rows, unsigned min_size, unsigned early_chang
             }
         }
         previous = code;
-        if (const int16_t r = rows.append(sp, static_cast<uint32_t>(top - sp)); r != kGoOn) return r;
+        if (direct != nullptr) {
+            rows.commit(n);
+        } else if (const int16_t r = rows.append(sp, n); r != kGoOn) {
+            return r;
+        }
     }
 }
 
