@@ -115,6 +115,15 @@ const Format& colorix16_format() {
     static const Format f{"ColoRIX", "SCP", write_colorix, {}};
     return f;
 }
+// 16-colour modes of 600 and 350 lines.
+const Format& colorix600_format() {
+    static const Format f{"ColoRIX", "SCG", write_colorix, {}};
+    return f;
+}
+const Format& colorix350_format() {
+    static const Format f{"ColoRIX", "SCR", write_colorix, {}};
+    return f;
+}
 
 // A plain PBM of odd width, read back by kavo alone (for ilbmtoppm, above).
 const Format& iff_odd_pbm_format() {
@@ -791,6 +800,7 @@ TEST_F(FormatWriterTest, ColorixAndEgaPaintFilesHoldTheWholeScreen) {
         Screen screen;
         const char* typed;  // the EGA Paint question
         size_t size;
+        uint16_t lines = 480;  // the mode's
     };
     const Case cases[] = {
         {"ColoRIX 256", colorix_format, Screen::C256, "", 10 + 768 + 640 * 480},
@@ -798,11 +808,13 @@ TEST_F(FormatWriterTest, ColorixAndEgaPaintFilesHoldTheWholeScreen) {
         {"ColoRIX 16 from the DAC", colorix16_format, Screen::C16Dac, "N", 10 + 48 + 320 * 480},
         {"EGA Paint", colorix16_format, Screen::C16Ega, "Y", 16 + 4 * 80 * 480},
         {"EGA Paint from the DAC", colorix16_format, Screen::C16Dac, "Y", 16 + 4 * 80 * 480},
+        {"EGA Paint of 350 lines", colorix350_format, Screen::C16Ega, "Y", 16 + 4 * 80 * 350, 350},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int w = 203, h = 70, left = 17, top = 9;
         const std::vector<Rgb> colors = show(c.screen, w, h, left, top);
+        screen_mode.screen_height = c.lines;
         const auto b = read_bytes(save(c.format(), c.typed));
         ASSERT_EQ(b.size(), c.size);
         size_t wrong = 0;
@@ -813,7 +825,7 @@ TEST_F(FormatWriterTest, ColorixAndEgaPaintFilesHoldTheWholeScreen) {
             wrong = wrong_pixels(colors, w, h, w, left, top, [&](int x, int y) {
                 int index = 0;
                 for (int p = 0; p < 4; ++p) {
-                    const uint8_t byte = b[16 + static_cast<size_t>(slot[p]) * 80 * 480 + static_cast<size_t>(y) * 80 + x / 8];
+                    const uint8_t byte = b[16 + static_cast<size_t>(slot[p]) * 80 * c.lines + static_cast<size_t>(y) * 80 + x / 8];
                     if (byte & (0x80 >> (x % 8))) index |= 1 << p;
                 }
                 return index;
@@ -841,6 +853,19 @@ TEST_F(FormatWriterTest, ColorixAndEgaPaintFilesHoldTheWholeScreen) {
         EXPECT_EQ(wrong, 0u);
         std::filesystem::remove(host_file(std::string("PIC.") + c.format().ext));
     }
+}
+
+// Above 480 lines no EGA Paint file is offered: the save asks nothing more
+// and writes the whole 800 x 600 standard screen.
+TEST_F(FormatWriterTest, NoEgaPaintQuestionAbove480Lines) {
+    show(Screen::C16Ega, 40, 20, 0, 0);
+    screen_mode.screen_width = 800;
+    screen_mode.screen_height = 600;
+    const auto b = read_bytes(save(colorix600_format(), ""));
+    ASSERT_EQ(b.size(), 10 + 48 + 400u * 600);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIX3");
+    EXPECT_EQ(le16_at(b, 4), 800);
+    EXPECT_EQ(le16_at(b, 6), 600);
 }
 
 TEST(ColorixStandardScreen, FollowsTheModesSize) {
