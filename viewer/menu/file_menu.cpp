@@ -9,6 +9,7 @@
 #include "pc/services/mouse.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
+#include "viewer/menu/file_ops.h"
 #include "viewer/menu/menu_screen.h"
 #include "viewer/readers/show_file.h"
 #include "viewer/runtime/fixed_text.h"
@@ -179,14 +180,6 @@ void toggle_name_display() {
 
 // ---- New path ----
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-    }
-    return out;
-}
-
 void new_path() {
     std::array<char, 46> answer{};
     blank_message(kTextColumns);
@@ -195,7 +188,7 @@ void new_path() {
     if (!given) return;
 
     // Directory and pattern, split as the command line splits its argument.
-    const std::string typed = upper(answer.data());
+    const std::string typed = upper_text(answer.data());
     std::size_t split = typed.rfind('\\');
     bool colon_only = false;
     if (split == std::string::npos) {
@@ -543,8 +536,11 @@ Outcome run_command(int16_t key) {
         return kStay;
     case ext(SCAN_ALT_S): return save_slide_file();
     case ext(SCAN_ALT_Z): toggle_name_display(); return kStay;
-    // File operations (Alt+C, Alt+M, Alt+X, Alt+R) and the directory tree
-    // (Alt+F9) are not part of this build.
+    case ext(SCAN_ALT_C): copy_or_move_command(0); return kStay;
+    case ext(SCAN_ALT_M): copy_or_move_command(1); return kStay;
+    case ext(SCAN_ALT_X): delete_files(); return kStay;
+    case ext(SCAN_ALT_R): rename_file(); return kStay;
+    // The directory tree (Alt+F9) is not part of this build.
     case KEY_OUTSIDE:
     case KEY_REFUSED:
         return kStay;
@@ -627,6 +623,7 @@ int16_t file_menu() {
     pending_key = -1;
     pending_error = 0;
     clear_after_key = false;
+    forget_kept_message();
 
     int16_t status = 0;
     for (bool running = true; running;) {
@@ -642,6 +639,7 @@ int16_t file_menu() {
             continue;
         }
         flush_error();
+        show_kept_message();
 
         for (;;) {
             if (m.refresh_memory) {
@@ -665,6 +663,7 @@ int16_t file_menu() {
                 file_list_changed = 0;
             }
             if (m.redraw || m.list_changed) break;
+            forget_kept_message();
         }
     }
 

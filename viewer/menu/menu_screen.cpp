@@ -159,6 +159,30 @@ void show_memory() {
     put_text(kMessageRow, kMemoryColumn, message_attribute(), "Memory=" + std::to_string(bytes));
 }
 
+namespace {
+std::string kept_message;
+}  // namespace
+
+void keep_message(std::string_view text) {
+    kept_message = text;
+    show_message(kept_message);
+}
+
+void show_kept_message() {
+    if (!kept_message.empty()) show_message(kept_message);
+    kept_message.clear();
+}
+
+void forget_kept_message() { kept_message.clear(); }
+
+std::string upper_text(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    }
+    return out;
+}
+
 void draw_menu(int16_t top, int16_t bottom) {
     pointer_off();
     screen_context.menu_active = 1;

@@ -1,6 +1,7 @@
 // Drawing for the file menu (see file_menu.h for the screen layout).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "viewer/display/modes.h"
@@ -25,6 +26,16 @@ void draw_entry(int16_t index);
 void blank_message(int16_t columns);
 void show_message(std::string_view text);
 void show_memory();
+
+// A message that must outlive the redraw its command causes: shown now,
+// shown again by show_kept_message after the menu is drawn anew, and
+// forgotten by forget_kept_message (the next command that draws nothing).
+void keep_message(std::string_view text);
+void show_kept_message();
+void forget_kept_message();
+
+// Text in upper case (ASCII letters only, as DOS folds names).
+std::string upper_text(std::string_view text);
 
 // Puts the bar on the cursor entry after a full redraw.
 void show_bar();
