@@ -9,6 +9,7 @@
 #include "pc/services/mouse.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
+#include "viewer/menu/directory_tree.h"
 #include "viewer/menu/file_ops.h"
 #include "viewer/menu/menu_screen.h"
 #include "viewer/readers/show_file.h"
@@ -220,6 +221,22 @@ void new_path() {
     menu_state.reset_cursor = 1;
     menu_state.list_changed = 1;
     redraw();
+}
+
+// ---- Directory tree ----
+
+// Alt+F9: the tree sets work_dir (or keeps it on Escape); the menu then
+// lists "*.*" there. Without memory for the tree the menu ends.
+Outcome open_directory_tree() {
+    MenuState& m = menu_state;
+    const int16_t status = directory_tree();
+    if (is_error(status)) return leave(status);
+    set_text(m.menu_spec, std::string(text_of(std::span<const char>(settings.work_dir))) + "*.*");
+    clear_tags();
+    m.reset_cursor = 1;
+    m.list_changed = 1;
+    redraw();
+    return kStay;
 }
 
 // ---- Slide file ----
@@ -540,7 +557,7 @@ Outcome run_command(int16_t key) {
     case ext(SCAN_ALT_M): copy_or_move_command(1); return kStay;
     case ext(SCAN_ALT_X): delete_files(); return kStay;
     case ext(SCAN_ALT_R): rename_file(); return kStay;
-    // The directory tree (Alt+F9) is not part of this build.
+    case ext(SCAN_ALT_F9): return open_directory_tree();
     case KEY_OUTSIDE:
     case KEY_REFUSED:
         return kStay;

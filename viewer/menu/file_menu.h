@@ -22,7 +22,8 @@ constexpr int16_t kPageRows = 20;
 constexpr int16_t kPageEntries = 80;      // four columns of twenty
 constexpr int16_t kColumnWidth = 20;
 constexpr int16_t kFirstListRow = 2;
-constexpr std::size_t kMenuSpecSize = kFileSpecSize;
+// Room for any work_dir the directory tree chooses and "*.*".
+constexpr std::size_t kMenuSpecSize = 80;
 
 // One list entry, 19 bytes of text: the name padded with blanks to 13
 // bytes, the size in thousands of bytes right-aligned so that its last
@@ -66,8 +67,8 @@ struct MenuState {
 
 extern MenuState menu_state;
 
-// Runs the menu on settings.file_spec until the user leaves: 0, or -3 when
-// writing a slide file failed.
+// Runs the menu on settings.file_spec until the user leaves: 0, -5 when the
+// directory tree had no memory, or -3 when writing a slide file failed.
 int16_t file_menu();
 
 // One directory search for `spec`, appending entries to `dest` from
