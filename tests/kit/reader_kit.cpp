@@ -147,6 +147,9 @@ public:
         if (options.before) options.before();
     }
     ~Session() {
+        // The run's start-up checks rebuilt the mode lists for the kit's
+        // board: the process's other tests find the block as it was.
+        mode_structures() = saved_modes_;
         pc::set_host(nullptr);
         std::error_code ignored;
         for (const auto& file : current.options->files) std::filesystem::remove(kit_directory() / file.first, ignored);
@@ -157,6 +160,7 @@ public:
 
 private:
     KitHost host_;
+    ModeStructures saved_modes_ = mode_structures();
 };
 
 // Runs `body` for the status; a run that ended the program gives its mark.
