@@ -80,11 +80,6 @@ ModeEntry& locked_entry() {
                              : block.list_16[index(settings.locked_index_16)];
 }
 
-void start_temporary_16_color() {
-    settings.color256 = 0;
-    mode_selection.temporary_16_color = 1;
-}
-
 struct PixelFormat {
     uint8_t bits, bytes, component_bits;
 };
@@ -190,6 +185,11 @@ ModeEntry* choose_mode(int16_t mode_number) {
     if (!settings.color256) return &locked_entry();
     if (surface.banking_enabled && (width > 320 || height > 200)) return &locked_entry();
     return &block.list_256[0];
+}
+
+void start_temporary_16_color() {
+    settings.color256 = 0;
+    mode_selection.temporary_16_color = 1;
 }
 
 void end_temporary_16_color() {

@@ -95,6 +95,10 @@ void scan_mode_lists();
 // when it is to be used for stepping.
 ModeEntry* choose_mode(int16_t mode_number);
 
+// Uses 16 colours for this picture only (an automatic resolution that
+// found no 256-colour mode tall enough, a reader of planar pictures):
+// show_file puts 256 colours back for the next one.
+void start_temporary_16_color();
 // Ends a 16-colour fallback of automatic resolution: 256 colours again.
 void end_temporary_16_color();
 

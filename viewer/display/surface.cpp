@@ -314,6 +314,10 @@ void select_bank() {
 
 void next_bank() { advance_bank(surface.buffered != 0); }
 
+void write_display(uint32_t offset, std::span<const uint8_t> bytes) {
+    write_linear(kWindowSegment, false, offset, bytes, false);
+}
+
 int16_t set_plane_mode(uint8_t state) {
     if (!planar_layout() || state == surface.plane_state) return 0;
     write_register(kGraphicsIndex, kGraphicsMode, 0);

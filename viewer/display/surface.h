@@ -91,6 +91,12 @@ uint16_t window_segment();  // 0xA000, or 0xB000 for odd banks with odd_banks_hi
 // would wrap them to the top of the window).
 bool screen_bank_reachable(uint32_t bank);
 
+// Writes bytes straight into display memory at a linear offset of the
+// screen, in the planes the map mask selects in planar modes; a run that
+// passes a 64 KB boundary goes on in the next bank, and what lies beyond
+// the board's banks is dropped.
+void write_display(uint32_t offset, std::span<const uint8_t> bytes);
+
 // 16-colour planar modes only. 0 plain, 1 write mode 2 with the graphics index
 // on the bit mask, 2 graphics index on read map select, 3 sequencer index on
 // the map mask. Returns 0.

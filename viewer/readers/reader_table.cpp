@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "viewer/readers/bif.h"
 #include "viewer/readers/bmp.h"
+#include "viewer/readers/colorix.h"
 #include "viewer/readers/cut.h"
 #include "viewer/readers/gif.h"
 #include "viewer/readers/ilbm.h"
 #include "viewer/readers/macpaint.h"
 #include "viewer/readers/pcx.h"
+#include "viewer/readers/pictor.h"
+#include "viewer/readers/sstv.h"
 #include "viewer/readers/targa.h"
 #include "viewer/readers/tiff.h"
 #include "viewer/runtime/status.h"
@@ -30,6 +34,9 @@ constexpr ReaderTraits kGifTraits{.lzw_work = true,
                                   .palette_limited_to_file = true,
                                   .draws_on_screen = true};
 constexpr ReaderTraits kTargaTraits{.expand_command = true};
+// Planar pictures are written into the display planes (or the picture
+// buffer) by the reader itself, not through rows.
+constexpr ReaderTraits kPlanarTraits{.draws_on_screen = true};
 
 }  // namespace
 
@@ -38,19 +45,19 @@ int16_t reader_not_built(DecodeContext&) { return NOT_VALID; }
 // The IFF and FRA rows only select another entry's reader.
 constinit std::array<ReaderDescriptor, READER_COUNT> reader_table = {{
     {"GIF", 0, gif_header, gif_decode, kGifTraits, kGif, 0},
-    {"PIC", 1, reader_not_built, reader_not_built, {}, kPic, 4},
+    {"PIC", 1, pictor_header, pictor_decode, kPlanarTraits, kPic, 4},
     {"CUT", 2, cut_header, cut_decode, {}, kCut, 5},
     {"PCX", 3, pcx_header, pcx_decode, {}, kPcx, 2},
-    {"SCx", 4, reader_not_built, reader_not_built, {}, kColorix, 3},
+    {"SCx", 4, colorix_header, colorix_decode, kPlanarTraits, kColorix, 3},
     {"LBM", 5, ilbm_header, ilbm_decode, {}, kLbm, 6},
     {"MAC", 6, macpaint_header, macpaint_decode, {}, kMac, 1},
     {"TGA", 7, targa_header, targa_decode, kTargaTraits, kTga, 7},
     {"IFF", 5, nullptr, nullptr, {}, kIff, 8},
     {"FRA", 0, nullptr, nullptr, {}, kFra, 9},
-    {"BIF", 10, reader_not_built, reader_not_built, {}, kBif, 10},
+    {"BIF", 10, bif_header, bif_decode, {}, kBif, 10},
     {"BMP", 11, bmp_header, bmp_decode, {}, kBmp, 11},
     {"TIF", 12, tiff_header, tiff_decode, {}, kTif, 12},
-    {"HRZ", 13, reader_not_built, reader_not_built, {}, kHrz, 13},
+    {"HRZ", 13, sstv_header, sstv_decode, {}, kHrz, 13},
 }};
 
 namespace {
