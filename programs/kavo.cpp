@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     info.name = "kavo";
     info.version = "6.1";
     info.usage = "[[path\\]filespec] [/options]   (kavo /? lists the options)";
+    info.keeps_screen = true;
 #ifdef KAVO_HAVE_WINDOW
     info.window = &host::open_window_host;
 #endif

@@ -101,6 +101,7 @@ void HeadlessHost::run(const ScriptStep& step) {
 }
 
 void HeadlessHost::script_ended() {
+    ran_out_ = true;
     std::fflush(stdout);
     std::fputs("input script ended\n", stderr);
     pc::terminate(kScriptEndedExit);

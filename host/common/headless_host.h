@@ -28,6 +28,9 @@ public:
     // Types the keys that the script sends {ahead} before the program starts.
     void start();
 
+    // The run ended because the script ran out (not by the program).
+    bool script_ran_out() const { return ran_out_; }
+
     void idle(pc::Idle why) override;
     void busy() override;
     uint64_t now_ms() override { return now_ms_; }
@@ -45,6 +48,7 @@ private:
     bool release_pending_ = false;
     uint64_t ended_at_ms_ = 0;  // virtual time when the script ran out
     uint32_t polls_ = 0;        // busy() calls since the last idle
+    bool ran_out_ = false;
 };
 
 }  // namespace host

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 #include "host/common/headless_host.h"
 #include "host/common/key_script.h"
+#include "host/common/screen_keeper.h"
 #include "host/common/signals.h"
 #include "host/common/snapshot.h"
 #include "pc/machine.h"
@@ -80,6 +82,8 @@ int run_program(int argc, char** argv, ProgramMain program, const ProgramInfo& i
     options.machine.program_name = info.name;  // its DOS path and its data folder
     if (!pc::boot(options.machine, error)) return fail(info, error);
     for (char letter : options.not_ready) pc::dos::set_drive_ready(letter, false);
+    const std::filesystem::path kept_screen = info.keeps_screen ? screen_state_path(info.name) : std::filesystem::path();
+    restore_screen(kept_screen);
 
     std::unique_ptr<pc::Host> host;
     HeadlessHost* headless_host = nullptr;
@@ -99,6 +103,7 @@ int run_program(int argc, char** argv, ProgramMain program, const ProgramInfo& i
 
     ProgramArgs args(options.program_args);
     int code = 0;
+    bool program_ended = true;  // the program ended the run itself
     try {
         if (headless_host) headless_host->start();
         code = run_guarded(program, args);
@@ -109,8 +114,18 @@ int run_program(int argc, char** argv, ProgramMain program, const ProgramInfo& i
         // window failed): said plainly, and the screen is still written.
         std::fprintf(stderr, "%s: %s\n", info.name, e.what());
         code = kHostErrorExit;
+        program_ended = false;
     }
     pc::console_flush();
+    if (headless_host && headless_host->script_ran_out()) program_ended = false;
+    if (!program_ended) {
+        forget_screen(kept_screen);
+    } else if (!keep_screen(kept_screen, error)) {
+        // The screen the program meant to leave is gone: a run that went
+        // well says so in its exit code.
+        std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+        if (code == 0) code = kHostErrorExit;
+    }
     if (!options.snapshot.empty() && !write_screen(options.snapshot, error))
         std::fprintf(stderr, "%s: --snapshot %s: %s\n", info.name, options.snapshot.c_str(), error.c_str());
     remove_break_signal();

@@ -22,13 +22,15 @@ struct ProgramInfo {
     const char* version = "6.1";
     const char* usage = "";          // the program's own command line, one line for --help
     WindowFactory window = nullptr;  // nullptr: headless runs only
+    bool keeps_screen = false;       // the display is kept between runs (screen_keeper.h)
 };
 
 using ProgramMain = int (*)(int argc, char** argv);
 
 // Returns the process exit code: the program's (0-255), 125 when its input
-// script ran out, 124 when the host could not start. Writes --snapshot at
-// the end of every run that started.
+// script ran out, 124 when the host could not start (or could not keep the
+// screen that a program meant to leave). Writes --snapshot at the end of
+// every run that started.
 int run_program(int argc, char** argv, ProgramMain program, const ProgramInfo& info);
 
 // The --help text.

@@ -61,12 +61,18 @@ void misc_page(bool on) {
 
 uint8_t factor() { return screen_mode.granularity_factor; }
 
+}  // namespace
+
+uint16_t rom_ati_port() { return pc::read16(pc::linear(kBiosSegment, kAtiPortOffset)); }
+
+namespace {
+
 // The ATI extended-register port and the EVBIOS bank routine are fetched
 // once, on first use.
 void fetch_once() {
     if (chipset_state.fetched) return;
     chipset_state.fetched = 1;
-    chipset_state.ati_port = pc::read16(pc::linear(kBiosSegment, kAtiPortOffset));
+    chipset_state.ati_port = rom_ati_port();
     pc::Regs r;
     r.ax = 0x7000;
     r.bx = 4;

@@ -104,6 +104,10 @@ struct ChipsetState {
 
 extern ChipsetState chipset_state;
 
+// The ATI extended-register port as the video BIOS ROM names it (the word
+// at C000:0010).
+uint16_t rom_ati_port();
+
 // Selects display-memory bank `bank` (already reduced to 0..bank_count-1)
 // for the current chip set; select_bank calls it when a bank changes.
 void program_bank(uint8_t bank);

@@ -24,12 +24,14 @@ ModeSelection mode_selection;
 
 namespace {
 
-constexpr uint16_t kAdapter8514 = 8514;  // reg_ax value that selects the 8514/A
 constexpr uint16_t kTextMode = 3;
 constexpr uint16_t kBiosMode13 = 0x13;
 constexpr uint16_t kGetMode = 0x0F00;        // INT 10h: AL = the current mode
 constexpr uint16_t kVesaSetMode = 0x4F02;
 constexpr uint16_t kVesaOk = 0x004F;
+constexpr uint16_t kVesaCurrentMode = 0x4F03;
+constexpr uint16_t kVesaModeBits = 0x3FFF;   // the mode number without its flag bits
+constexpr uint8_t kMonoTextMode = 7;
 constexpr uint16_t kEverexSetMode = 0x0070;  // BL = the mode
 constexpr uint16_t kVideo7SetMode = 0x6F05;  // BL = the mode
 constexpr uint8_t kMaxBankCount = 128;   // largest power of two that bank_count holds
@@ -95,10 +97,10 @@ PixelFormat pixel_format(uint8_t kind, bool packed) {
     }
 }
 
-uint16_t compute_line_limit(const ModeEntry& e, uint8_t bank_count) {
+uint16_t compute_line_limit(const ModeEntry& e, uint8_t bank_count, bool color256) {
     if (e.lines != 0) return e.lines;
     if (e.bytes_per_line == 0) return 0;  // nothing can be drawn in such a mode
-    if (settings.color256) {
+    if (color256) {
         const uint32_t lines = (uint32_t{bank_count} * 65536u / e.bytes_per_line) * e.planes;
         return static_cast<uint16_t>(lines);
     }
@@ -107,30 +109,36 @@ uint16_t compute_line_limit(const ModeEntry& e, uint8_t bank_count) {
     return static_cast<uint16_t>(std::min<uint32_t>(65536u / e.bytes_per_line, 0xFFFF));
 }
 
+// The mode the BIOS reports (INT 10h 0Fh), without the keep-memory bit.
+uint8_t bios_mode() {
+    pc::Regs q;
+    q.ax = kGetMode;
+    pc::int10(q);
+    return static_cast<uint8_t>(q.al() & 0x7F);
+}
+
+// The BIOS mode number that a set-mode call of the BIOS's own or the
+// Everex or Video7 form asks for; false for calls of other forms.
+bool bios_mode_asked(uint16_t ax, uint16_t bx, uint8_t& mode) {
+    if (ax == kEverexSetMode || ax == kVideo7SetMode) {
+        mode = static_cast<uint8_t>(bx & 0x7F);
+    } else if ((ax >> 8) == 0) {
+        mode = static_cast<uint8_t>(ax & 0x7F);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Whether the mode asked for by a mode-set call is the one the BIOS now
 // reports: a board without the mode leaves the old one in place (VESA says
 // so in AX). Calls of other forms cannot be checked and count as taken.
 bool mode_took(uint16_t ax, uint16_t bx, uint16_t returned_ax) {
     if (ax == kVesaSetMode) return returned_ax == kVesaOk;
     uint8_t wanted = 0;
-    if (ax == kEverexSetMode || ax == kVideo7SetMode) {
-        wanted = static_cast<uint8_t>(bx & 0x7F);
-    } else if ((ax >> 8) == 0) {
-        wanted = static_cast<uint8_t>(ax & 0x7F);
-    } else {
-        return true;
-    }
-    pc::Regs q;
-    q.ax = kGetMode;
-    pc::int10(q);
-    return (q.ax & 0x7F) == wanted;
+    return !bios_mode_asked(ax, bx, wanted) || bios_mode() == wanted;
 }
 
-void set_mouse_ranges() {
-    if (!input_state.mouse_present || surface.adapter_interface) return;
-    pc::mouse_set_x_range(0, static_cast<int16_t>(screen_mode.screen_width - 1));
-    pc::mouse_set_y_range(0, static_cast<int16_t>(screen_mode.screen_height - 1));
-}
 
 }  // namespace
 
@@ -198,8 +206,9 @@ void end_temporary_16_color() {
     settings.color256 = 1;
 }
 
-void load_mode(const ModeEntry& entry) {
-    ScreenMode& m = screen_mode;
+ModeLayout mode_layout(const ModeEntry& entry, uint16_t width, uint16_t height, bool color256) {
+    ModeLayout layout;
+    ScreenMode& m = layout.mode;
     m.reg_ax = entry.reg_ax;
     m.reg_bx = entry.reg_bx;
     m.reg_cx = entry.reg_cx;
@@ -220,24 +229,39 @@ void load_mode(const ModeEntry& entry) {
     const uint16_t banks = entry.banks ? entry.banks : board_banks;
     m.bank_count = static_cast<uint8_t>(std::clamp<uint16_t>(banks, 1, kMaxBankCount));
 
-    m.line_limit = compute_line_limit(entry, m.bank_count);
-    surface.mode_line_limit = m.line_limit;
-    surface.packed16 = entry.colors == 16 && entry.planes == 1;
+    m.line_limit = compute_line_limit(entry, m.bank_count, color256);
+    layout.packed16 = entry.colors == 16 && entry.planes == 1;
 
-    const PixelFormat format = pixel_format(entry.kind, surface.packed16 != 0);
+    const PixelFormat format = pixel_format(entry.kind, layout.packed16 != 0);
     m.bits_per_pixel = format.bits;
     m.bytes_per_pixel = format.bytes;
     m.component_bits = format.component_bits;
 
-    const uint16_t width = image_header.width;
-    const uint16_t height = image_header.height;
     m.shown_lines = std::min(m.line_limit, height);
     m.visible_width = std::min(width, m.screen_width);
     m.visible_height = std::min(height, m.screen_height);
 
     const uint32_t spanned = uint32_t{std::max(m.screen_height, height)} * m.bytes_per_line;
-    surface.banks_needed = static_cast<int16_t>(spanned / 65536u + 1);
+    layout.banks_needed = static_cast<int16_t>(spanned / 65536u + 1);
+    return layout;
+}
 
+void load_mode(const ModeEntry& entry) {
+    ScreenMode& m = screen_mode;
+    const ModeLayout layout = mode_layout(entry, image_header.width, image_header.height, settings.color256 != 0);
+    // The margins, the odd-bank flag and the component order are not the
+    // entry's: they stay as they are.
+    const ScreenMode kept = m;
+    m = layout.mode;
+    m.odd_banks_high = kept.odd_banks_high;
+    m.unused = kept.unused;
+    m.left = kept.left;
+    m.top = kept.top;
+    m.order_321 = kept.order_321;
+
+    surface.mode_line_limit = m.line_limit;
+    surface.packed16 = layout.packed16;
+    surface.banks_needed = layout.banks_needed;
     chipset_state.window_a = entry.window_a;
     chipset_state.window_b = entry.window_b;
 }
@@ -288,6 +312,26 @@ int16_t set_video_mode(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     }
     set_mouse_ranges();
     return 0;
+}
+
+void set_mouse_ranges() {
+    if (!input_state.mouse_present || surface.adapter_interface) return;
+    pc::mouse_set_x_range(0, static_cast<int16_t>(screen_mode.screen_width - 1));
+    pc::mouse_set_y_range(0, static_cast<int16_t>(screen_mode.screen_height - 1));
+}
+
+bool display_in_mode(uint16_t ax, uint16_t bx) {
+    if (ax == kAdapter8514) return false;
+    if (ax == kVesaSetMode) {
+        pc::Regs q;
+        q.ax = kVesaCurrentMode;
+        pc::int10(q);
+        return q.ax == kVesaOk && (q.bx & kVesaModeBits) == (bx & kVesaModeBits);
+    }
+    const uint8_t current = bios_mode();
+    uint8_t wanted = 0;
+    if (bios_mode_asked(ax, bx, wanted)) return current == wanted;
+    return current > kTextMode && current != kMonoTextMode;
 }
 
 ModeEntry* step_mode(int16_t direction) {

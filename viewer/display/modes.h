@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <span>
 
+#include "viewer/display/surface.h"
+
 namespace kavo {
 
 // One display mode, 26 bytes little-endian (the natural layout on the host).
@@ -102,8 +104,31 @@ void start_temporary_16_color();
 // Ends a 16-colour fallback of automatic resolution: 256 colours again.
 void end_temporary_16_color();
 
+// What load_mode makes of an entry for a picture of width x height, in
+// 256-colour or hi-colour use (color256) or not: the ScreenMode fields that
+// come from the entry (margins, odd_banks_high and order_321 stay 0), and
+// the surface's packed16 and banks_needed. Changes nothing.
+struct ModeLayout {
+    ScreenMode mode;
+    int16_t packed16 = 0;
+    int16_t banks_needed = 0;
+};
+ModeLayout mode_layout(const ModeEntry& entry, uint16_t width, uint16_t height, bool color256);
+
 // Fills screen_mode and the surface globals from an entry and the picture size.
 void load_mode(const ModeEntry& entry);
+
+// The mouse's ranges become the screen of screen_mode (when a mouse is
+// present and the 8514/A is not in use).
+void set_mouse_ranges();
+
+constexpr uint16_t kAdapter8514 = 8514;  // reg_ax value that selects the 8514/A
+
+// Whether the display is in the mode that a set-mode call with ax and bx
+// makes, as the BIOS tells (VESA 4F03h, else INT 10h 0Fh). A call of
+// another form counts when the display is in a graphics mode; the 8514/A
+// never does (its adapter is closed between runs).
+bool display_in_mode(uint16_t ax, uint16_t bx);
 
 // Sets the display mode (closing the 8514/A adapter when it is open): 0, or
 // -8 when AX = 8514 asks for the adapter and its interface is missing or

@@ -292,7 +292,9 @@ uint16_t build_palette(ColorMap& file_palette, uint16_t count, int16_t source) {
     count = std::min<uint16_t>(count, 256);
 
     if (first) std::iota(translate.begin(), translate.end(), uint8_t{0});
-    if (settings.screen_restored) ps.colors_in_use = count;
+    // On a screen kept from before (hand-off record, overlay) the colours
+    // already shown stay in use: a merge adds after them, never over them.
+    if (settings.screen_restored) ps.colors_in_use = std::max(ps.colors_in_use, count);
     if (count == 2 && source == kPaletteNone && first) {
         ps.screen_palette[0] = {0, 0, 0};
         ps.screen_palette[1] = {255, 255, 255};

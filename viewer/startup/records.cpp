@@ -16,6 +16,7 @@
 #include "viewer/runtime/memory.h"
 #include "viewer/runtime/pointer.h"
 #include "viewer/runtime/settings.h"
+#include "viewer/startup/handoff.h"
 #include "viewer/startup/startup_checks.h"
 #include "viewer/viewing/view_commands.h"
 #include "viewer/writers/gif_writer.h"
@@ -38,6 +39,7 @@ void reset_viewer_records() {
     // Start-up.
     settings = ViewSettings{};
     drive_table = {};
+    handoff_record = HandoffRecord{};
     // Display.
     screen_mode = ScreenMode{};
     surface = SurfaceState{};

@@ -19,6 +19,7 @@
 #include "viewer/startup/records.h"
 #include "viewer/startup/startup_checks.h"
 #include "viewer/viewing/view_commands.h"
+#include "viewer/writers/pcx_writer.h"
 
 namespace kavo {
 
@@ -26,9 +27,11 @@ namespace {
 
 constexpr int EXIT_FAILED = 255;
 
-[[noreturn]] void not_available(std::string_view what) {
-    console_line(std::string(what) + " is not available in this build");
-    exit_program(EXIT_FAILED);
+// The end of a run that does not return to a caller: text mode again and
+// the mouse driver's hook removed.
+void shut_down() {
+    set_video_mode(3, 0, 0, 0);
+    mouse_shutdown();
 }
 
 // True when the name part ends in "." and at most three characters.
@@ -65,15 +68,44 @@ int16_t single_file() {
     return is_error(status) ? status : 0;
 }
 
+// Entry mode 3, on the screen an earlier run left: saved as a PCX file
+// (/S), or the viewing loop for the file the record names (/C).
+int16_t continue_from_handoff() {
+    if (settings.save_screen_pcx) {
+        // The writer has shown its message; a failed save ends the run as
+        // a failure.
+        if (is_error(save_screen_as_pcx())) {
+            shut_down();
+            exit_program(EXIT_FAILED);
+        }
+        return 0;
+    }
+    const std::string name(text_of(std::span<const char>(handoff_record.file_name)));
+    const int16_t status = view_commands(name.c_str(), screen_mode.visible_width);
+    return is_error(status) ? status : 0;
+}
+
 int16_t run_entry_mode(int16_t entry) {
     switch (entry) {
         case ENTRY_SINGLE_FILE: return single_file();
         case ENTRY_SLIDE_SHOW:
             settings.slide_show++;
             return play_slide_file(settings.file_spec.data());
-        case ENTRY_MENU: return file_menu();
-        default: not_available("Continuing from the hand-off record");
+        case ENTRY_HANDOFF: return continue_from_handoff();
+        default: return file_menu();
     }
+}
+
+// The command line could not be followed (the hand-off record could not be
+// taken up): said on the console for whoever started the program.
+int start_up_failure(int16_t status) {
+    std::array<char, MESSAGE_SIZE> message{};
+    error_message(status, settings.file_spec.data(), message);
+    console_line(text_of(std::span<const char>(message)));
+    shut_down();
+    restore_handlers();
+    hide_cursor(0);
+    return EXIT_FAILED;
 }
 
 }  // namespace
@@ -85,26 +117,24 @@ int start(int argc, char* argv[]) {
     early_pass(argc, argv);
     check_display();
 
-    int16_t result = parse_command_line(argc, argv);
-    if (!is_error(result)) {
-        const int16_t entry = result;
-        scan_mode_lists();
-        if (settings.force_16_color || !settings.vga_present) settings.color256 = 0;
-        if (!settings.return_to_caller) {
-            mouse_reset();
-            pointer_install();
-            if (entry == ENTRY_MENU) build_drive_table();
-        }
-        result = run_entry_mode(entry);
+    const int16_t entry = parse_command_line(argc, argv);
+    if (is_error(entry)) return start_up_failure(entry);
+    scan_mode_lists();
+    if (settings.force_16_color || !settings.vga_present) settings.color256 = 0;
+    if (!settings.return_to_caller) {
+        mouse_reset();
+        pointer_install();
+        if (settings.keep_screen) set_mouse_ranges();
+        if (entry == ENTRY_MENU) build_drive_table();
     }
+    int16_t result = run_entry_mode(entry);
 
     if (settings.return_to_caller) {
-        write_handoff(result);
+        result = write_handoff(result);
     } else {
-        set_video_mode(3, 0, 0, 0);
-        mouse_shutdown();
+        shut_down();
+        report_error(result, settings.file_spec.data());
     }
-    report_error(result, settings.file_spec.data());
     restore_handlers();
     hide_cursor(0);
     return is_error(result) ? EXIT_FAILED : 0;

@@ -116,21 +116,6 @@ int16_t write_pcx_file(const PcxShape& s) {
     return buffered_write({}, 1, kPcxWriteLimit) < 0 ? WRITE_DISK_FULL : WRITE_SAVED;
 }
 
-// The save-screen path: no dialog and no notice, a fresh output buffer of
-// its own; a hi-colour screen is written with 24 bits, the only way its
-// pixels fit the format.
-void save_screen_as_pcx() {
-    const char* name = settings.save_screen_name.data();
-    writer.fresh = 1;
-    writer.fill = 0;
-    if (!reserve_near(writer.buffer, kSaveScreenBuffer)) {
-        writer_end(WRITE_NO_MEMORY, name);
-        return;
-    }
-    const PcxShape shape = pcx_shape(hi_colour_screen());
-    write_and_end(name, {}, [&] { return write_pcx_file(shape); });
-}
-
 }  // namespace
 
 void pcx_encode(std::span<const uint8_t> source, uint16_t plane_bytes, uint16_t plane_count,
@@ -146,6 +131,20 @@ void pcx_encode(std::span<const uint8_t> source, uint16_t plane_bytes, uint16_t 
             i += n;
         }
     }
+}
+
+// The save-screen path: no dialog and no notice, a fresh output buffer of
+// its own; a hi-colour screen is written with 24 bits, the only way its
+// pixels fit the format.
+int16_t save_screen_as_pcx() {
+    const char* name = settings.save_screen_name.data();
+    writer.fresh = 1;
+    writer.fill = 0;
+    if (!reserve_near(writer.buffer, kSaveScreenBuffer)) {
+        return writer_end(WRITE_NO_MEMORY, name);
+    }
+    const PcxShape shape = pcx_shape(hi_colour_screen());
+    return write_and_end(name, {}, [&] { return write_pcx_file(shape); });
 }
 
 int16_t write_pcx(std::span<char> name) {

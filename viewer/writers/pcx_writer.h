@@ -23,6 +23,11 @@ constexpr uint8_t kPcxPaletteMark = 0x0C;
 // writer_end.
 int16_t write_pcx(std::span<char> name);
 
+// The save-screen path of write_pcx: the screen into save_screen_name, no
+// dialog and no notice. The writer's result (0 saved, negative failed, its
+// message shown by writer_end).
+int16_t save_screen_as_pcx();
+
 // Encodes plane_count plane rows of plane_bytes bytes each from `source`,
 // each by itself, and appends them to `out`: a run of 2 to 63 equal bytes
 // as 0xC0 + count and the byte, a single byte below 0xC0 as itself, a

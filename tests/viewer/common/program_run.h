@@ -48,7 +48,10 @@ protected:
     // Runs a shell command in the test directory, its output dropped (or
     // written to `output`); its exit status.
     int shell(const std::string& command, const std::string& output = "/dev/null") const {
-        const std::string line = "cd '" + dir_.string() + "' && " + command + " >" + output + " 2>/dev/null";
+        // The screen a run leaves is kept in the test directory, never in
+        // the user's own state folder.
+        const std::string line = "cd '" + dir_.string() + "' && XDG_STATE_HOME='" + (dir_ / "state").string() +
+                                 "' " + command + " >" + output + " 2>/dev/null";
         const int status = std::system(line.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

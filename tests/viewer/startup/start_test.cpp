@@ -1,6 +1,7 @@
 // The start-up sequence from the DOS command line to the picture and back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,12 +96,24 @@ TEST_F(StartTest, SingleFileIsShownUntilAKeyAndTheScreenGoesBackToText) {
     EXPECT_EQ(lit, (std::vector<std::pair<int, int>>{{159, 99}}));
 }
 
-TEST_F(StartTest, ReturnToCallerNeedsTheHandoffRecord) {
+TEST_F(StartTest, ReturnToCallerLeavesThePictureAndTheRecord) {
     write_file("CATS.GIF", kWhiteDot);
     const Run r = run({"/r", "cats"});
-    EXPECT_EQ(r.code, 255);
-    EXPECT_EQ(r.printed, "The hand-off record (picdata) is not available in this build\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.printed, "");
     EXPECT_FALSE(pc::text_mode_active());  // the picture stays on the screen
+    EXPECT_TRUE(std::filesystem::exists(root() / "PICDATA"));
+}
+
+TEST_F(StartTest, AMissingRecordIsSaidOnTheConsole) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"/c"}, {"/l", "cats"}, {"/s", "shot.pcx"}}) {
+        SCOPED_TRACE(args[0]);
+        reset_records();
+        const Run r = run(args);
+        EXPECT_EQ(r.code, 255);
+        EXPECT_EQ(r.printed, "Can't open picdata\n");
+        EXPECT_TRUE(pc::text_mode_active());
+    }
 }
 
 TEST_F(StartTest, ShowErrorsEndWith255AndTheirMessage) {
