@@ -226,14 +226,37 @@ TEST_F(CommandLineTest, UsageScreenForTheMenuReturns) {
     EXPECT_EQ(second, "second line");
 }
 
-TEST_F(CommandLineTest, HandoffSwitchesAreNotAvailableYet) {
-    for (const char* arg : {"/c", "/l", "/s"}) {
-        SCOPED_TRACE(arg);
+// Without a record the hand-off switches give the loader's "Can't open"
+// for picdata: /c and /l stop parsing with it, /s makes it the entry mode
+// and goes on (its name is the next argument, cut to 19 characters).
+TEST_F(CommandLineTest, HandoffSwitchesWithoutARecord) {
+    struct Case {
+        std::vector<std::string> args;
+        int16_t entry, return_to_caller, keep_screen, save_screen;
+        const char* file_spec;
+        const char* save_name;
+    };
+    const std::vector<Case> cases = {
+        {{"/r", "/c", "/b"}, -1, 0, 1, 0, "picdata", ""},
+        {{"/r", "/l", "cats"}, -1, 0, 1, 0, "picdata", ""},
+        {{"/s", "a-rather-long-shot-name.pcx", "/b"}, -1, 0, 0, 1, "picdata", "A-RATHER-LONG-SHOT-"},
+        {{"/s"}, -1, 0, 0, 1, "picdata", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
         reset_records();
-        std::string printed;
-        EXPECT_EQ(parse_to_end({arg}, printed), 255);
-        EXPECT_NE(printed.find("not available in this build"), std::string::npos);
+        EXPECT_EQ(parse(c.args), c.entry);
+        EXPECT_EQ(settings.return_to_caller, c.return_to_caller);
+        EXPECT_EQ(settings.keep_screen, c.keep_screen);
+        EXPECT_EQ(settings.save_screen_pcx, c.save_screen);
+        EXPECT_EQ(text(settings.file_spec), c.file_spec);
+        EXPECT_EQ(text(settings.save_screen_name), c.save_name);
+        EXPECT_EQ(settings.screen_restored, 0);
     }
+    // /s goes on parsing: a later switch still counts.
+    reset_records();
+    parse({"/s", "shot.pcx", "/b"});
+    EXPECT_EQ(settings.beep_after_decode, 1);
 }
 
 }  // namespace
