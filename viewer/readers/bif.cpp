@@ -5,7 +5,7 @@
 
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
-#include "viewer/readers/buffered_input.h"
+#include "viewer/readers/screen_files.h"
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/image_header.h"
 #include "viewer/runtime/input.h"
@@ -50,18 +50,13 @@ int16_t bif_decode(DecodeContext& ctx) {
     const bool large = ctx.state<BifState>().large;
     const uint16_t width = large ? kLargeWidth : kSmallWidth;
     const uint16_t height = large ? kLargeHeight : kSmallHeight;
-    const std::span<uint8_t> line = std::span(surface.line_buffer).first(width);
     // The large frame is stored as two fields: even rows, then odd rows.
     const uint32_t step = large ? 2 : 1;
     int16_t result = 0;
     for (uint32_t first = 0; first < step; ++first) {
-        for (uint32_t row = first; row < height; row += step) {
-            if (read_bytes(line) < line.size()) return FILE_ERROR;
-            if (const int16_t key = ctx.put_picture_row(row); key != 0) {
-                result = key;
-                if (key == KEY_ESCAPE) return key;
-            }
-        }
+        const int16_t got = raw_rows(ctx, width, first, height, step);
+        if (got != 0) result = got;
+        if (is_error(got) || is_escape(got)) break;
     }
     return result;
 }

@@ -72,22 +72,6 @@ int16_t rix_header(DecodeContext& ctx, ColorixState& s) {
 
 // ---- Decode phase ----
 
-bool stops(int16_t key, int16_t& result) {
-    if (key == 0) return false;
-    result = key;
-    return is_escape(key);
-}
-
-int16_t byte_rows(DecodeContext& ctx, const ColorixState& s) {
-    const std::span<uint8_t> line = std::span(surface.line_buffer).first(std::min<std::size_t>(s.width, kLineBufferSize));
-    int16_t result = 0;
-    for (uint32_t r = 0; r < s.height; ++r) {
-        if (read_bytes(line) < line.size() || !skip_bytes(s.width - static_cast<uint32_t>(line.size()))) return FILE_ERROR;
-        if (stops(ctx.put_picture_row(r), result)) break;
-    }
-    return result;
-}
-
 // One plane row: into the screen's plane (at the top left of the screen),
 // or added into the picture buffer.
 void place_plane_row(const DecodeContext& ctx, uint32_t r, uint8_t plane, std::span<const uint8_t> bytes,
@@ -129,14 +113,14 @@ int16_t plane_rows(DecodeContext& ctx, const ColorixState& s) {
             for (uint32_t r = 0; r < s.height && result != FILE_ERROR; ++r) {
                 if (!next(r, plane)) result = FILE_ERROR;
             }
-            if (result == FILE_ERROR || stops(ctx.poll(), result)) break;
+            if (result == FILE_ERROR || poll_stops(ctx.poll(), result)) break;
         }
     } else {
         for (uint32_t r = 0; r < s.height; ++r) {
             for (uint8_t plane = 0; plane < kPlanes && result != FILE_ERROR; ++plane) {
                 if (!next(r, plane)) result = FILE_ERROR;
             }
-            if (result == FILE_ERROR || stops(ctx.poll(), result)) break;
+            if (result == FILE_ERROR || poll_stops(ctx.poll(), result)) break;
         }
     }
     if (!ctx.buffered) select_write_planes(vga::kAllPlanes);
@@ -161,7 +145,7 @@ int16_t colorix_decode(DecodeContext& ctx) {
     const ColorixState& s = ctx.state<ColorixState>();
     ctx.attach_input();
     ctx.prepare();
-    return s.kind == ScKind::Bytes ? byte_rows(ctx, s) : plane_rows(ctx, s);
+    return s.kind == ScKind::Bytes ? raw_rows(ctx, s.width, 0, s.height) : plane_rows(ctx, s);
 }
 
 }  // namespace kavo

@@ -124,24 +124,6 @@ bool drawable(const DecodeContext& ctx, uint32_t r) {
     return y < screen_mode.line_limit && (!ctx.buffered || y < screen_mode.visible_height);
 }
 
-// Tells what a poll result does to the decode: the key is kept in result;
-// true when it ends the decode (Esc).
-bool stops(int16_t key, int16_t& result) {
-    if (key == 0) return false;
-    result = key;
-    return is_escape(key);
-}
-
-int16_t top_first_rows(DecodeContext& ctx, const PictorState& s) {
-    const std::span<uint8_t> line = std::span(surface.line_buffer).first(std::min<std::size_t>(s.width, kLineBufferSize));
-    int16_t result = 0;
-    for (uint32_t r = 0; r < s.height; ++r) {
-        if (read_bytes(line) < line.size() || !skip_bytes(s.width - static_cast<uint32_t>(line.size()))) return FILE_ERROR;
-        if (stops(ctx.put_picture_row(r), result)) break;
-    }
-    return result;
-}
-
 // Splits n bytes of two pixels each into `pixels`, the high nibble first.
 void split_nibbles(std::span<const uint8_t> bytes, std::span<uint8_t> pixels) {
     for (std::size_t i = 0; i < bytes.size() && 2 * i + 1 < pixels.size(); ++i) {
@@ -169,7 +151,7 @@ int16_t index_rows(DecodeContext& ctx, const PictorState& s, PicBlocks& blocks) 
             std::fill_n(line.begin(), count, uint8_t{0});  // an odd width's last pixel
             split_nibbles(keep, line.first(count));
         }
-        if (stops(ctx.poll(), result)) break;
+        if (poll_stops(ctx.poll(), result)) break;
         if (drawable(ctx, r)) ctx.put_row(image_header.origin_x, static_cast<uint16_t>(image_header.origin_y + r), count, 1);
     }
     return result;
@@ -207,7 +189,7 @@ int16_t plane_rows(DecodeContext& ctx, const PictorState& s, PicBlocks& blocks) 
                     put_plane_row(image_header.origin_y + r, image_header.origin_x / 8u, shown, doubled);
                 }
             }
-            if (stops(ctx.poll(), result)) {
+            if (poll_stops(ctx.poll(), result)) {
                 ended = true;
                 break;
             }
@@ -314,7 +296,7 @@ int16_t pictor_decode(DecodeContext& ctx) {
     const PictorState& s = ctx.state<PictorState>();
     ctx.attach_input();
     ctx.prepare();
-    if (s.kind == PicKind::TopFirst) return top_first_rows(ctx, s);
+    if (s.kind == PicKind::TopFirst) return raw_rows(ctx, s.width, 0, s.height);
     PicBlocks blocks;
     if (!blocks.start()) return FILE_ERROR;
     return s.kind == PicKind::Planar ? plane_rows(ctx, s, blocks) : index_rows(ctx, s, blocks);

@@ -40,8 +40,6 @@ constexpr ReaderTraits kPlanarTraits{.draws_on_screen = true};
 
 }  // namespace
 
-int16_t reader_not_built(DecodeContext&) { return NOT_VALID; }
-
 // The IFF and FRA rows only select another entry's reader.
 constinit std::array<ReaderDescriptor, READER_COUNT> reader_table = {{
     {"GIF", 0, gif_header, gif_decode, kGifTraits, kGif, 0},

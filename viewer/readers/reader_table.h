@@ -70,10 +70,6 @@ constexpr int16_t TIF_READER = 12;
 // put the original back.
 extern std::array<ReaderDescriptor, READER_COUNT> reader_table;
 
-// Both phases of a reader that is not part of this build: every file is
-// "not valid".
-int16_t reader_not_built(DecodeContext& ctx);
-
 // Picks the reader for `name` by its extension: sets image_header's
 // extension, reader_index and traits (and needs_planar for a reader that
 // always needs it). No match keeps reader_index.

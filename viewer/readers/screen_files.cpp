@@ -7,6 +7,7 @@
 #include "viewer/display/palette.h"
 #include "viewer/display/surface.h"
 #include "viewer/display/vga_registers.h"
+#include "viewer/readers/buffered_input.h"
 #include "viewer/runtime/image_header.h"
 #include "viewer/runtime/status.h"
 #include "viewer/writers/screen_read.h"
@@ -18,6 +19,22 @@ namespace {
 constexpr std::size_t kStage = 1024;  // bytes staged for one doubled piece
 
 }  // namespace
+
+bool poll_stops(int16_t key, int16_t& result) {
+    if (key == 0) return false;
+    result = key;
+    return is_escape(key);
+}
+
+int16_t raw_rows(DecodeContext& ctx, uint32_t width, uint32_t first, uint32_t end, uint32_t step) {
+    const std::span<uint8_t> line = std::span(surface.line_buffer).first(std::min<std::size_t>(width, kLineBufferSize));
+    int16_t result = 0;
+    for (uint32_t r = first; r < end; r += step) {
+        if (read_bytes(line) < line.size() || !skip_bytes(width - static_cast<uint32_t>(line.size()))) return FILE_ERROR;
+        if (poll_stops(ctx.put_picture_row(r), result)) break;
+    }
+    return result;
+}
 
 void use_ega_palette(std::span<const uint8_t> values) {
     const std::array<uint8_t, 16> standard = standard_ega_registers();

@@ -1,8 +1,9 @@
-// What the readers of screen files (Pictor, ColoRIX, EGA Paint) share:
-// their palettes of EGA register values or 6-bit levels, and plane rows
-// written straight into the planes of a 16-colour planar screen, or added
-// into the picture buffer of a preload, one byte a pixel. A plane row holds
-// one bit a pixel, the leftmost pixel in the most significant bit.
+// What the readers of screen files (Pictor, ColoRIX, EGA Paint, BIF) share:
+// raw rows of a byte a pixel, palettes of EGA register values or 6-bit
+// levels, and plane rows written straight into the planes of a 16-colour
+// planar screen, or added into the picture buffer of a preload, one byte a
+// pixel. A plane row holds one bit a pixel, the leftmost pixel in the most
+// significant bit.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -10,6 +11,17 @@
 #include "viewer/readers/decode_context.h"
 
 namespace kavo {
+
+// Tells what a poll result does to a decode: a key is kept in `result`;
+// true when it ends the decode (Esc).
+bool poll_stops(int16_t key, int16_t& result);
+
+// Rows of `width` bytes a pixel read straight on from the buffered input,
+// picture rows first, first + step, ... below `end`, each put in its place
+// (what the line buffer does not hold is passed over). The last key a poll
+// gave (27: stopped), or FILE_ERROR when the file ends inside a row (the
+// rows drawn stay).
+int16_t raw_rows(DecodeContext& ctx, uint32_t width, uint32_t first, uint32_t end, uint32_t step = 1);
 
 // EGA palette register values (6-bit rgbRGB) become the EGA register copy
 // (registers the values leave out get the standard colours) and the first

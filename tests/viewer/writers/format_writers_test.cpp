@@ -13,6 +13,7 @@
 
 #include "pc/services/console.h"
 #include "tests/kit/reader_kit.h"
+#include "tests/viewer/common/screen_readback.h"
 #include "tests/viewer/writers/writer_fixture.h"
 #include "viewer/display/palette.h"
 #include "viewer/writers/bmp_writer.h"
@@ -1068,6 +1069,69 @@ TEST_F(FormatWriterTest, SaveScreenWithoutMemorySaysSoAndMakesNoFile) {
     EXPECT_TRUE(host_.keys.empty());
     EXPECT_TRUE(files().empty());
 }
+
+}  // namespace
+}  // namespace kavo::test
+
+namespace kavo::test {
+namespace {
+
+// Pictor, PC Paint, ColoRIX and EGA Paint saves shown again by kavo's own
+// readers: the screen the reader draws holds the saved picture in its
+// colours (within what a 6-bit DAC or an EGA register shows). A Pictor file
+// holds the picture's area from `first` (16-colour Pictor files from the
+// byte column of the left margin, whole bytes only; PC Paint files an even
+// width) and is shown at the reader's origin; ColoRIX and EGA Paint files
+// hold the whole screen and are shown at the top left.
+struct OwnReaderCase {
+    const char* name;
+    const Format& (*format)();
+    Screen screen;
+    const char* typed;
+    bool whole_screen;
+    int first;  // the screen column of the file's first column (-1: the left margin)
+    int kept;   // columns the file holds from there
+};
+
+class SavesReadByKavo : public FormatWriterTest, public ::testing::WithParamInterface<OwnReaderCase> {};
+
+TEST_P(SavesReadByKavo, ShowTheSavedPictureAgain) {
+    const OwnReaderCase& c = GetParam();
+    const int w = 203, h = 70, left = 17, top = 9;
+    const std::vector<Rgb> colors = show(c.screen, w, h, left, top);
+    const std::vector<uint8_t> bytes = read_bytes(save(c.format(), c.typed));
+    // The reader kit's run replaces the virtual PC: this comes last.
+    kit::Options options;
+    options.before = [] { settings.auto_resolution = 1; };
+    const kit::Result r = kit::show(c.format().ext, bytes, SHOW_ON_SCREEN, options);
+    ASSERT_EQ(r.status, 0);
+    const pc::Frame frame = scanned_frame();
+    const int first = c.first < 0 ? left : c.first;
+    const int at_x = c.whole_screen ? 0 : r.header.origin_x, at_y = c.whole_screen ? top : r.header.origin_y;
+    size_t wrong = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = left; x < std::min(left + w, first + c.kept); ++x) {
+            const Rgb want = colors[static_cast<size_t>(y * w + x - left)];
+            const int sx = at_x + x - first, sy = at_y + y;
+            ASSERT_LT(sx, frame.width);
+            ASSERT_LT(sy, frame.height);
+            const uint32_t got = scanned_pixel(frame, sx, sy);
+            const auto off = [](uint32_t a, uint8_t b) { return std::abs(static_cast<int>(a & 0xFF) - b) > 4; };
+            wrong += off(got >> 16, want.red) || off(got >> 8, want.green) || off(got, want.blue) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SavesReadByKavo,
+    ::testing::Values(OwnReaderCase{"pictor_256", pictor_format, Screen::C256, "", false, -1, 203},
+                      OwnReaderCase{"pictor_planes_ega", pictor_format, Screen::C16Ega, "Y", false, 16, 200},
+                      OwnReaderCase{"pc_paint_ega", pictor_format, Screen::C16Ega, "N", false, -1, 202},
+                      OwnReaderCase{"colorix_256", colorix_format, Screen::C256, "", true, 0, 640},
+                      OwnReaderCase{"colorix_16_dac", colorix16_format, Screen::C16Dac, "N", true, 0, 640},
+                      OwnReaderCase{"ega_paint", colorix16_format, Screen::C16Ega, "Y", true, 0, 640}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kavo::test
