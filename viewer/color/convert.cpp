@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "viewer/display/palette.h"
+#include "viewer/runtime/little_endian.h"
 
 namespace kavo {
 
@@ -20,7 +21,6 @@ constexpr std::array<uint8_t, 256> kCubeLevel = [] {
     return level;
 }();
 
-uint16_t word_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 void put_word(uint8_t* p, uint16_t w) {
     p[0] = static_cast<uint8_t>(w);
@@ -43,11 +43,11 @@ Rgb get_color(const uint8_t* p, bool rgb_order) {
     if constexpr (From == KIND_16 || From == KIND_256) {
         return palette_state.current_palette[p[0]];
     } else if constexpr (From == KIND_15BIT) {
-        const unsigned w = word_at(p);
+        const unsigned w = le16(p);
         return {static_cast<uint8_t>((w >> 7) & 0xF8), static_cast<uint8_t>((w >> 2) & 0xF8),
                 static_cast<uint8_t>((w << 3) & 0xF8)};
     } else if constexpr (From == KIND_16BIT) {
-        const unsigned w = word_at(p);
+        const unsigned w = le16(p);
         return {static_cast<uint8_t>((w >> 8) & 0xF8), static_cast<uint8_t>((w >> 3) & 0xFC),
                 static_cast<uint8_t>((w << 3) & 0xF8)};
     } else {
@@ -94,13 +94,13 @@ void convert_pixels(uint8_t* row, std::size_t n, bool in_rgb, bool out_rgb) {
     } else if constexpr (From == KIND_15BIT && To == KIND_16BIT) {
         // Green moves up one bit and gets a zero low bit.
         each_pixel<From, To>(row, n, [](const uint8_t* s, uint8_t* d) {
-            const unsigned w = word_at(s);
+            const unsigned w = le16(s);
             put_word(d, static_cast<uint16_t>(((w << 1) & 0xFFC0) | (w & 0x1F)));
         });
     } else if constexpr (From == KIND_16BIT && To == KIND_15BIT) {
         // The 15-bit green takes the top four bits of the 6-bit green.
         each_pixel<From, To>(row, n, [](const uint8_t* s, uint8_t* d) {
-            const unsigned w = word_at(s);
+            const unsigned w = le16(s);
             put_word(d, static_cast<uint16_t>(((w >> 1) & 0x7FC0) | (w & 0x1F)));
         });
     } else if constexpr (From == To && !is_bytes(From)) {

@@ -11,6 +11,7 @@
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/image_header.h"
 #include "viewer/runtime/input.h"
+#include "viewer/runtime/little_endian.h"
 #include "viewer/runtime/status.h"
 
 namespace kavo {
@@ -21,7 +22,6 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr uint32_t kOs2HeaderSize = 12;
 constexpr uint32_t kWindowsHeaderSize = 40;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return le16(p) | uint32_t{le16(p + 2)} << 16; }
 uint16_t clamp16(uint32_t v) { return static_cast<uint16_t>(std::min<uint32_t>(v, 0xFFFF)); }
 

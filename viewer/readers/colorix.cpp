@@ -17,6 +17,7 @@
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/image_header.h"
 #include "viewer/runtime/input.h"
+#include "viewer/runtime/little_endian.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/runtime/status.h"
 
@@ -36,7 +37,6 @@ struct ColorixState : ReaderState {
     uint16_t width = 0, height = 0;  // the file's own (image_header's may be doubled)
 };
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 ScKind kind_of(std::string_view extension, uint32_t size) {
     if ((extension == "SCR" && size == kEgaPaintSize350) || (extension == "SCP" && size == kEgaPaintSize480)) {

@@ -13,6 +13,7 @@
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/image_header.h"
 #include "viewer/runtime/input.h"
+#include "viewer/runtime/little_endian.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/runtime/status.h"
 
@@ -24,7 +25,6 @@ constexpr std::size_t kMaxColors = 256;
 // The first block holds the header and 78 entries; every further one 85.
 constexpr std::size_t kPalReadMax = 4 * kPalBlockSize;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // The palette file's name: the picture's name with "PAL" after its last ".".
 std::string palette_name(std::string_view picture) {

@@ -18,6 +18,7 @@
 #include "viewer/readers/show_file.h"
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/input.h"
+#include "viewer/runtime/little_endian.h"
 #include "viewer/runtime/memory.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/runtime/text_screen.h"
@@ -42,7 +43,6 @@ constexpr int16_t kImageBlock = 0x2C;
 constexpr uint8_t kGraphicControlSize = 4;
 constexpr uint8_t kPlainTextSize = 12;
 
-uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 uint16_t clamp16(uint32_t v) { return static_cast<uint16_t>(std::min<uint32_t>(v, 0xFFFF)); }
 
@@ -83,8 +83,8 @@ int16_t read_header(DecodeContext& ctx, GifState& g) {
     }
 
     g.delay = 0;
-    image_header.width = word(&h[6]);
-    image_header.height = word(&h[8]);
+    image_header.width = le16(&h[6]);
+    image_header.height = le16(&h[8]);
     g.screen_flags = h[10];
     g.background = h[11];
     palette_state.gif_background = g.background;
@@ -159,10 +159,10 @@ private:
         std::array<uint8_t, kPlainTextSize> p{};
         for (uint8_t& b : p) b = byte_or_zero();
         GifTextBlock& t = g_.text;
-        t.left = word(&p[0]);
-        t.top = word(&p[2]);
-        t.width = word(&p[4]);
-        t.height = word(&p[6]);
+        t.left = le16(&p[0]);
+        t.top = le16(&p[2]);
+        t.width = le16(&p[4]);
+        t.height = le16(&p[6]);
         t.cell_width = p[8];
         t.cell_height = p[9];
         t.foreground = p[10];
@@ -328,10 +328,10 @@ private:
         if (int16_t result = 0; !wait_for_next_image(result)) return result;
         std::array<uint8_t, 9> d{};
         for (uint8_t& b : d) b = byte_or_zero();
-        const uint16_t width = word(&d[4]), height = word(&d[6]);
+        const uint16_t width = le16(&d[4]), height = le16(&d[6]);
         const uint8_t flags = d[8];
-        const uint16_t x = screen_x(word(&d[0]));
-        const uint16_t y = screen_y(word(&d[2]));
+        const uint16_t x = screen_x(le16(&d[0]));
+        const uint16_t y = screen_y(le16(&d[2]));
         limit_lines(y, height);
         set_block(x, y, width, height, g_.background);
 

@@ -12,6 +12,7 @@
 #include "viewer/readers/true_color.h"
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/image_header.h"
+#include "viewer/runtime/little_endian.h"
 #include "viewer/runtime/status.h"
 
 namespace kavo {
@@ -58,7 +59,6 @@ constexpr std::array<Rgb, 16> kSixteenColors{{{0, 0, 0},
                                               {252, 252, 84},
                                               {252, 252, 252}}};
 
-uint16_t word(std::span<const uint8_t> h, std::size_t at) { return static_cast<uint16_t>(h[at] | h[at + 1] << 8); }
 
 // Plane layouts the row decoder reads: planes of 1, 2 or 4 bits making
 // pixels of up to 8 bits (combined into one byte a pixel), or 8-bit planes:
@@ -223,10 +223,10 @@ int16_t pcx_header(DecodeContext& ctx) {
 
     const unsigned bits = h[kBits];
     const unsigned planes = h[kPlanes] == 0 ? 1 : h[kPlanes];
-    const uint16_t xmin = word(h, kXmin), ymin = word(h, kYmin), xmax = word(h, kXmax), ymax = word(h, kYmax);
+    const uint16_t xmin = get_le16(h, kXmin), ymin = get_le16(h, kYmin), xmax = get_le16(h, kXmax), ymax = get_le16(h, kYmax);
     const uint32_t width = uint32_t{xmax} - xmin + 1, height = uint32_t{ymax} - ymin + 1;
     if (xmax < xmin || ymax < ymin || width > 0xFFFF || height > 0xFFFF) return NOT_VALID;
-    if (!readable_layout(bits, planes) || word(h, kPlaneBytes) == 0) return NOT_VALID;
+    if (!readable_layout(bits, planes) || get_le16(h, kPlaneBytes) == 0) return NOT_VALID;
 
     const unsigned depth = bits * planes;
     rs.kind = ROW_SOURCE_PCX;
@@ -240,7 +240,7 @@ int16_t pcx_header(DecodeContext& ctx) {
     rs.planes = static_cast<uint8_t>(planes);
     rs.bits_per_pixel = static_cast<uint8_t>(depth);
     rs.bytes_per_pixel = rs.row_bytes_per_pixel = static_cast<uint8_t>((depth + 7) / 8);
-    rs.plane_bytes = word(h, kPlaneBytes);
+    rs.plane_bytes = get_le16(h, kPlaneBytes);
     rs.row_bytes = static_cast<uint16_t>(std::min<uint32_t>(uint32_t{planes} * rs.plane_bytes, 0xFFFF));
     rs.source_kind = pixel_kind(depth);
     if (!rows_fit_line_buffer(rs, KIND_256, false)) return SIZE_CONFLICT;

@@ -15,6 +15,7 @@
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/image_header.h"
 #include "viewer/runtime/input.h"
+#include "viewer/runtime/little_endian.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/runtime/status.h"
 
@@ -43,7 +44,6 @@ struct PictorState : ReaderState {
     uint8_t planes = 1;
 };
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 std::span<uint8_t> palette_bytes() {
     return {reinterpret_cast<uint8_t*>(image_header.file_palette.data()), sizeof(image_header.file_palette)};

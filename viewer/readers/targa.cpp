@@ -11,6 +11,7 @@
 #include "viewer/readers/true_color.h"
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/image_header.h"
+#include "viewer/runtime/little_endian.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/runtime/status.h"
 #include "viewer/writers/writer.h"
@@ -35,7 +36,6 @@ constexpr uint8_t kPacketRepeat = 0x80;
 constexpr uint8_t kPacketCount = 0x7F;
 constexpr uint8_t kGreyLevels = 0xFC;
 
-uint16_t word(std::span<const uint8_t> h, std::size_t at) { return static_cast<uint16_t>(h[at] | h[at + 1] << 8); }
 
 bool valid_depth(uint8_t depth) {
     constexpr std::array<uint8_t, 8> depths{1, 2, 4, 8, 15, 16, 24, 32};
@@ -227,7 +227,7 @@ int16_t targa_header(DecodeContext& ctx) {
     std::array<uint8_t, kTargaHeaderSize> h{};
     if (ctx.read_exact(h) < 0) return FILE_ERROR;
 
-    const uint16_t width = word(h, kWidth), height = word(h, kHeight);
+    const uint16_t width = get_le16(h, kWidth), height = get_le16(h, kHeight);
     const uint8_t depth = h[kDepth], type = h[kImageType], descriptor = h[kDescriptor];
     if (width == 0 || height == 0 || !valid_depth(depth)) return NOT_VALID;
     const bool compressed = type > kCompressedTypes;
@@ -253,7 +253,7 @@ int16_t targa_header(DecodeContext& ctx) {
     uint32_t offset = kTargaHeaderSize + h[kIdLength];
     if (h[kMapType] != 0) {
         const unsigned entry = (h[kEntryBits] + 7u) / 8;
-        const uint16_t length = word(h, kMapLength);
+        const uint16_t length = get_le16(h, kMapLength);
         if ((entry == 3 || entry == 4) && rs.bytes_per_pixel == 1 && length > 0) {
             if (!read_map(ctx, offset, entry, length)) return FILE_ERROR;
             image_header.color_count = std::min<uint16_t>(length, 256);

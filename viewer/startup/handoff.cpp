@@ -17,6 +17,7 @@
 #include "viewer/readers/show_file.h"
 #include "viewer/runtime/fixed_text.h"
 #include "viewer/runtime/image_header.h"
+#include "viewer/runtime/little_endian.h"
 #include "viewer/runtime/memory.h"
 #include "viewer/runtime/pointer.h"
 #include "viewer/runtime/settings.h"
@@ -34,15 +35,6 @@ constexpr uint8_t kLargestKind = 5;
 constexpr uint16_t kPaletteEntries = 256;
 constexpr int16_t kListLength = static_cast<int16_t>(kModeListLength);
 constexpr uint16_t kReadDacBlock = 0x1017;
-
-void put16(std::span<uint8_t> out, std::size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint16_t get16(std::span<const uint8_t> in, std::size_t at) {
-    return static_cast<uint16_t>(in[at] | in[at + 1] << 8);
-}
 
 bool same_call(const ModeEntry& e, const ScreenMode& m) {
     return e.reg_ax == m.reg_ax && e.reg_bx == m.reg_bx && e.reg_cx == m.reg_cx && e.reg_dx == m.reg_dx;
@@ -160,15 +152,15 @@ int16_t failed(int16_t status) {
 HandoffBytes to_bytes(const HandoffRecord& r) {
     HandoffBytes out{};
     to_bytes(r.screen_mode, std::span<uint8_t, kScreenModeBytes>(out.data(), kScreenModeBytes));
-    put16(out, 38, r.color_count);
-    put16(out, 40, r.contrast_color);
-    put16(out, 42, static_cast<uint16_t>(r.locked_index_256));
-    put16(out, 44, static_cast<uint16_t>(r.locked_index_16));
+    put_le16(out, 38, r.color_count);
+    put_le16(out, 40, r.contrast_color);
+    put_le16(out, 42, static_cast<uint16_t>(r.locked_index_256));
+    put_le16(out, 44, static_cast<uint16_t>(r.locked_index_16));
     out[46] = r.chipset_index;
     out[47] = r.banks_needed;
     out[48] = r.window_a;
     out[49] = r.window_b;
-    put16(out, 50, r.ati_port);
+    put_le16(out, 50, r.ati_port);
     std::memcpy(out.data() + 52, r.file_name.data(), kHandoffNameSize);
     return out;
 }
@@ -176,15 +168,15 @@ HandoffBytes to_bytes(const HandoffRecord& r) {
 HandoffRecord handoff_from_bytes(std::span<const uint8_t, kHandoffSize> in) {
     HandoffRecord r;
     from_bytes(in.first<kScreenModeBytes>(), r.screen_mode);
-    r.color_count = get16(in, 38);
-    r.contrast_color = get16(in, 40);
-    r.locked_index_256 = static_cast<int16_t>(get16(in, 42));
-    r.locked_index_16 = static_cast<int16_t>(get16(in, 44));
+    r.color_count = get_le16(in, 38);
+    r.contrast_color = get_le16(in, 40);
+    r.locked_index_256 = static_cast<int16_t>(get_le16(in, 42));
+    r.locked_index_16 = static_cast<int16_t>(get_le16(in, 44));
     r.chipset_index = in[46];
     r.banks_needed = in[47];
     r.window_a = in[48];
     r.window_b = in[49];
-    r.ati_port = get16(in, 50);
+    r.ati_port = get_le16(in, 50);
     std::memcpy(r.file_name.data(), in.data() + 52, kHandoffNameSize);
     return r;
 }

@@ -132,12 +132,8 @@ void bmp_encode_row(std::span<const uint8_t> bytes, uint16_t pixels_per_byte, st
 }
 
 int16_t write_bmp(std::span<char> name) {
-    writer_release();
     // Only 16- and 256-colour screens have a palette to write.
-    if (hi_colour_screen()) {
-        refuse_save(name.data());
-        return 0;
-    }
+    if (!begin_palette_save(name.data())) return 0;
     if (!begin_save(name, EXT_BMP, kBmpBufferRequest)) return 0;
     const bool compressed =
         ask_yes_no(static_cast<int16_t>(message_row() + 2), 0, "Do you want a compressed file?  ").key == 'Y';

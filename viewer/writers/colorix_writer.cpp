@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "viewer/display/surface.h"
 #include "viewer/runtime/settings.h"
@@ -67,13 +66,7 @@ bool write_ega_paint_body(const StandardScreen& s, std::span<uint8_t> row) {
 }
 
 bool write_colorix_body(const StandardScreen& s, std::span<uint8_t> row) {
-    const ColorMap colors = screen_colors();
-    std::vector<uint8_t> palette;
-    for (std::size_t i = 0; i < (settings.color256 ? 256u : 16u); ++i) {
-        palette.insert(palette.end(), {static_cast<uint8_t>(colors[i].red / 4), static_cast<uint8_t>(colors[i].green / 4),
-                                       static_cast<uint8_t>(colors[i].blue / 4)});
-    }
-    if (write_output(rix_header(s)) < 0 || write_output(palette) < 0) return false;
+    if (write_output(rix_header(s)) < 0 || write_output(six_bit_palette(settings.color256 ? 256 : 16)) < 0) return false;
     const auto bytes = row.first(settings.color256 ? s.width : s.width / 2u);
     for (uint16_t y = 0; y < s.height; ++y) {
         if (settings.color256) {
@@ -98,10 +91,9 @@ StandardScreen standard_screen(bool color256, uint16_t mode_width, uint16_t mode
 }
 
 int16_t write_colorix(std::span<char> name) {
-    writer_release();
-    // The packed 16-colour layout cannot be read plane by plane, and a
-    // hi-colour screen has no palette to write.
-    if ((!settings.color256 && surface.packed16) || hi_colour_screen()) {
+    if (!begin_palette_save(name.data())) return 0;
+    // The packed 16-colour layout cannot be read plane by plane.
+    if (!settings.color256 && surface.packed16) {
         refuse_save(name.data());
         return 0;
     }

@@ -108,12 +108,8 @@ void cut_encode_row(std::span<const uint8_t> pixels, uint8_t mask, std::vector<u
 }
 
 int16_t write_cut(std::span<char> name) {
-    writer_release();
     // Only 16- and 256-colour screens have a palette to write.
-    if (hi_colour_screen()) {
-        refuse_save(name.data());
-        return 0;
-    }
+    if (!begin_palette_save(name.data())) return 0;
     // The palette file first, under a name of its own.
     std::array<char, kOutputNameSize> pal_name{};
     std::copy_n(name.begin(), std::min(name.size(), pal_name.size() - 1), pal_name.begin());

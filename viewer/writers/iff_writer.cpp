@@ -156,12 +156,8 @@ void byterun1_pack(std::span<const uint8_t> source, std::vector<uint8_t>& out) {
 }
 
 int16_t write_iff(std::span<char> name) {
-    writer_release();
     // ILBM and PBM hold palette indices only.
-    if (hi_colour_screen()) {
-        refuse_save(name.data());
-        return 0;
-    }
+    if (!begin_palette_save(name.data())) return 0;
     if (!begin_save(name, EXT_LBM, kIffBufferRequest)) return 0;
     IffShape shape;
     const int16_t row = message_row();

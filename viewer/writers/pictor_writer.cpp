@@ -43,16 +43,6 @@ struct PicShape {
     }
 };
 
-// The first `entries` screen colours, each component divided by 4.
-std::vector<uint8_t> rgb_palette(const ColorMap& colors, std::size_t entries) {
-    std::vector<uint8_t> out;
-    for (std::size_t i = 0; i < entries; ++i) {
-        out.insert(out.end(), {static_cast<uint8_t>(colors[i].red / 4), static_cast<uint8_t>(colors[i].green / 4),
-                               static_cast<uint8_t>(colors[i].blue / 4)});
-    }
-    return out;
-}
-
 std::vector<uint8_t> ega_values() {
     const std::array<uint8_t, 16> values = ega_register_values();
     return {values.begin(), values.end()};
@@ -60,14 +50,13 @@ std::vector<uint8_t> ega_values() {
 
 PicShape pictor_shape(PicKind kind) {
     const auto [w, h] = saved_area();
-    const ColorMap colors = screen_colors();
     PicShape s;
     s.kind = kind;
     s.height = h;
     switch (kind) {
         case PicKind::Pictor256:
             s.width = w;
-            s.palette = rgb_palette(colors, 256);
+            s.palette = six_bit_palette(256);
             break;
         case PicKind::Pictor16:
             // Whole plane bytes; the pixels right of them are not written.
@@ -79,7 +68,7 @@ PicShape pictor_shape(PicKind kind) {
                 s.palette = ega_values();
             } else {
                 s.mode_letter = 'M';
-                s.palette = rgb_palette(colors, 16);
+                s.palette = six_bit_palette(16);
             }
             break;
         case PicKind::PcPaint:
@@ -223,12 +212,8 @@ std::vector<uint8_t> pack_pic_block(std::span<const uint8_t> bytes) {
 }
 
 int16_t write_pictor(std::span<char> name) {
-    writer_release();
     // Pictor files hold palette indices only.
-    if (hi_colour_screen()) {
-        refuse_save(name.data());
-        return 0;
-    }
+    if (!begin_palette_save(name.data())) return 0;
     if (!begin_save(name, EXT_PIC, kPictorBufferRequest)) return 0;
     PicKind kind = PicKind::Pictor256;
     std::string_view format = "Pictor";

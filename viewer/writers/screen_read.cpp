@@ -211,6 +211,16 @@ ColorMap screen_colors() {
     return colors;
 }
 
+std::vector<uint8_t> six_bit_palette(std::size_t entries) {
+    const ColorMap colors = screen_colors();
+    std::vector<uint8_t> out;
+    for (std::size_t i = 0; i < std::min(entries, colors.size()); ++i) {
+        out.insert(out.end(), {static_cast<uint8_t>(colors[i].red / 4), static_cast<uint8_t>(colors[i].green / 4),
+                               static_cast<uint8_t>(colors[i].blue / 4)});
+    }
+    return out;
+}
+
 std::array<uint8_t, 16> ega_register_values() {
     std::array<uint8_t, 16> values{};
     if (palette_state.register_palette) {

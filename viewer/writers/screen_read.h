@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "viewer/display/color_map.h"
 #include "viewer/readers/row_source.h"
@@ -58,6 +59,10 @@ bool hi_colour_screen();
 // colours come from the EGA palette registers, the first 16 entries are the
 // registers' colours (ega_palette_to_rgb); the loaded palette is left as is.
 ColorMap screen_colors();
+
+// The first `entries` colours of screen_colors() as red, green, blue levels
+// 0 to 63 (each component divided by 4).
+std::vector<uint8_t> six_bit_palette(std::size_t entries);
 
 // The 16 EGA palette register values a save writes: the registers when
 // they give the colours, else made from the first 16 entries of the loaded

@@ -16,6 +16,7 @@
 #include "viewer/runtime/pointer.h"
 #include "viewer/runtime/settings.h"
 #include "viewer/runtime/text_screen.h"
+#include "viewer/writers/screen_read.h"
 
 namespace kavo {
 
@@ -339,6 +340,13 @@ int16_t write_and_end(const char* name, std::string_view notice, const std::func
 void refuse_save(const char* name) {
     pc::console_out('\a');
     writer_end(WRITE_REFUSED, name);
+}
+
+bool begin_palette_save(const char* name) {
+    writer_release();
+    if (!hi_colour_screen()) return true;
+    refuse_save(name);
+    return false;
 }
 
 }  // namespace kavo

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pc/services/dos.h"
+#include "viewer/runtime/little_endian.h"
 
 namespace kavo {
 
@@ -127,15 +128,6 @@ int16_t write_output(std::span<const uint8_t> data);
 // the new file cannot be put in place).
 int16_t writer_end(int16_t result, const char* name);
 
-// Little-endian fields of the headers the writers build.
-inline void put_le16(std::span<uint8_t> out, std::size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put_le32(std::span<uint8_t> out, std::size_t at, uint32_t v) {
-    put_le16(out, at, static_cast<uint16_t>(v));
-    put_le16(out, at + 2, static_cast<uint16_t>(v >> 16));
-}
 
 // A writer's private work memory: `count` values of T, counted against the
 // program's near heap while held. Empty (get() is null) when the heap
@@ -175,6 +167,10 @@ int16_t write_and_end(const char* name, std::string_view notice, const std::func
 // A save the screen layout cannot give: a beep and writer_end (-7), before
 // anything is asked or created.
 void refuse_save(const char* name);
+
+// The start of a save of palette indices: writer_release, and a hi-colour
+// screen refused (refuse_save). True when the save goes on.
+bool begin_palette_save(const char* name);
 
 // The text row where the writers' messages go (the viewing loop's prompt
 // base row).

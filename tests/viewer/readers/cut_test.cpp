@@ -17,10 +17,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put16(Bytes& b, unsigned v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
+using test::put16;
 
 // A row: its byte count, the packets, the 0 that ends it.
 Bytes cut_row(const Bytes& packets) {

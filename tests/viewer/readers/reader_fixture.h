@@ -30,6 +30,13 @@
 
 namespace kavo::test {
 
+// Appends a 16-bit little-endian value to a file the test writes.
+inline void put16(std::vector<uint8_t>& b, unsigned v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+
 inline std::vector<uint8_t> read_host_file(const std::filesystem::path& p) { return read_bytes(p); }
 
 class ReaderTest : public ::testing::Test {

@@ -36,7 +36,7 @@ struct Format {
     const char* name;
     const char* ext;
     std::function<int16_t(std::span<char>)> write;
-    std::vector<PeerDecoder> peers;
+    std::vector<PeerDecoder> peers = {};
     // The width the file holds for a picture of width w on the screen.
     std::function<int(int w)> file_width = [](int w) { return w; };
     // kavo reads the file back itself, with the files of these extensions
@@ -70,13 +70,12 @@ const Format& targa_format() {
 
 const Format& cut_format() {
     // ImageMagick reads the palette file beside the CUT file.
-    static const Format f{"CUT",
-                          "CUT",
-                          write_cut,
-                          {{"convert-im6.q16", "convert-im6.q16 '%1' -depth 8 ppm:'%2' 2>/dev/null"}},
-                          [](int w) { return w; },
-                          true,
-                          {"PAL"}};
+    static const Format f{.name = "CUT",
+                          .ext = "CUT",
+                          .write = write_cut,
+                          .peers = {{"convert-im6.q16", "convert-im6.q16 '%1' -depth 8 ppm:'%2' 2>/dev/null"}},
+                          .own_reader = true,
+                          .beside = {"PAL"}};
     return f;
 }
 
@@ -95,40 +94,37 @@ const Format& tiff_format() {
 // ilbmtoppm reads a plain PBM row of odd length without the pad byte the
 // writer gives it, so its plain PBM round trip has an even width.
 const Format& iff_format() {
-    static const Format f{
-        "IFF", "LBM", write_iff, {{"ilbmtoppm", "ilbmtoppm '%1' > '%2' 2>/dev/null"}}, [](int w) { return w; }, true};
+    static const Format f{.name = "IFF",
+                          .ext = "LBM",
+                          .write = write_iff,
+                          .peers = {{"ilbmtoppm", "ilbmtoppm '%1' > '%2' 2>/dev/null"}},
+                          .own_reader = true};
     return f;
 }
 
 // No peer reads Pictor or ColoRIX files: the tests decode their layouts.
 const Format& pictor_format() {
-    static const Format f{"Pictor", "PIC", write_pictor, {}};
+    static const Format f{.name = "Pictor", .ext = "PIC", .write = write_pictor};
     return f;
 }
 
-// The 640 x 480 screens of these tests are saved as SCF (256 colours) or
-// SCP (16) files.
-const Format& colorix_format() {
-    static const Format f{"ColoRIX", "SCF", write_colorix, {}};
+// The ColoRIX writer names its file by the mode: the 640 x 480 screens of
+// these tests give SCF (256 colours) or SCP (16), 16-colour modes of 600
+// and 350 lines SCG and SCR.
+template <char Last>
+const Format& colorix_file() {
+    static const char ext[] = {'S', 'C', Last, '\0'};
+    static const Format f{.name = "ColoRIX", .ext = ext, .write = write_colorix};
     return f;
 }
-const Format& colorix16_format() {
-    static const Format f{"ColoRIX", "SCP", write_colorix, {}};
-    return f;
-}
-// 16-colour modes of 600 and 350 lines.
-const Format& colorix600_format() {
-    static const Format f{"ColoRIX", "SCG", write_colorix, {}};
-    return f;
-}
-const Format& colorix350_format() {
-    static const Format f{"ColoRIX", "SCR", write_colorix, {}};
-    return f;
-}
+const auto colorix_format = colorix_file<'F'>;
+const auto colorix16_format = colorix_file<'P'>;
+const auto colorix600_format = colorix_file<'G'>;
+const auto colorix350_format = colorix_file<'R'>;
 
 // A plain PBM of odd width, read back by kavo alone (for ilbmtoppm, above).
 const Format& iff_odd_pbm_format() {
-    static const Format f{"IFF", "LBM", write_iff, {}, [](int w) { return w; }, true};
+    static const Format f{.name = "IFF", .ext = "LBM", .write = write_iff, .own_reader = true};
     return f;
 }
 
@@ -1069,12 +1065,6 @@ TEST_F(FormatWriterTest, SaveScreenWithoutMemorySaysSoAndMakesNoFile) {
     EXPECT_TRUE(host_.keys.empty());
     EXPECT_TRUE(files().empty());
 }
-
-}  // namespace
-}  // namespace kavo::test
-
-namespace kavo::test {
-namespace {
 
 // Pictor, PC Paint, ColoRIX and EGA Paint saves shown again by kavo's own
 // readers: the screen the reader draws holds the saved picture in its
