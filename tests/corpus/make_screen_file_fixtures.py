@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the small valid and hostile files of the corpus folders pictor/,
 colorix/ (SCG: 16-colour planar), colorix_sci/ (SCI: 256 colours), bif/ and
-sstv/, each named after what it holds:
+sstv/, and the inputs of screen_files/ (a 16-byte plan, then the file),
+each named after what it holds:
 python3 tests/corpus/make_screen_file_fixtures.py. The expected outcome of
 each file is in README.md.
 """
@@ -147,6 +148,29 @@ def bif_and_sstv():
     write("sstv", "sstv-empty.hrz", b"")
 
 
+# ---- The shared pieces ----
+
+def plan(width, height, y, column, pixels, palette_size, plane, flags, ega_values, row_bytes=80):
+    """The first 16 bytes of a screen_files input (tests/fuzz/screen_files_fuzz.cpp)."""
+    return struct.pack("<HHHHHHBBBB", width, height, y, column, pixels, palette_size, plane, flags, ega_values,
+                       row_bytes // 16)
+
+
+def shared_pieces():
+    row = bytes((0xF0, 0x0F, 0xAA, 0x55)) * 20
+    rows = bytes(i & 0xFF for i in range(40 * 64))
+    planar, six_bit, doubled = 1, 2, 4
+    write("screen_files", "planar-ega-values.bin", plan(640, 480, 10, 3, 40, 0, 2, planar, 16) + bytes(16) + row + rows)
+    write("screen_files", "planar-doubled-past-the-edge.bin",
+          plan(200, 100, 90, 70, 640, 0, 1, planar | doubled, 5, 320) + bytes(5) + row * 4)
+    write("screen_files", "planar-beyond-the-lines.bin", plan(640, 480, 60000, 0, 65535, 0, 3, planar, 0) + row)
+    write("screen_files", "256-six-bit-palette.bin", plan(320, 200, 0, 0, 320, 48, 0, six_bit | 8, 0)
+          + bytes(range(48)) + row + rows)
+    write("screen_files", "256-palette-too-large.bin", plan(800, 600, 5, 0, 5000, 769, 0, six_bit, 0) + bytes(40))
+    write("screen_files", "rows-cut-short.bin", plan(1024, 768, 3, 0, 1024, 0, 0, 0, 0) + row + bytes(100))
+
+
 pictor()
 colorix()
 bif_and_sstv()
+shared_pieces()

@@ -7,8 +7,6 @@
 // that extension the reader finds beside the picture.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,12 +36,7 @@ int16_t run_input(std::span<const uint8_t> input) {
 }  // namespace
 
 int16_t kavo_fuzz_one(const uint8_t* data, std::size_t size) {
-    const int16_t status = run_input(std::span<const uint8_t>(data, size));
-    if (status == kavo::kit::KIT_STALLED) {
-        std::fputs("the reader kept waiting for keys\n", stderr);
-        std::abort();
-    }
-    return status;
+    return kavo::kit::abort_if_stalled(run_input(std::span<const uint8_t>(data, size)));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

@@ -1,5 +1,7 @@
 #include "tests/kit/reader_kit.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -206,7 +208,16 @@ std::vector<uint8_t> Result::picture(uint16_t width, uint16_t height, uint8_t fi
     return out;
 }
 
-Result read_header(std::string_view extension, std::span<const uint8_t> bytes, const Options& options) {
+int16_t abort_if_stalled(int16_t status) {
+    if (status == KIT_STALLED) {
+        std::fputs("the run kept waiting for keys\n", stderr);
+        std::abort();
+    }
+    return status;
+}
+
+Result run_phase(std::string_view extension, std::span<const uint8_t> bytes,
+                 const std::function<int16_t(DecodeContext&)>& phase, const Options& options) {
     Result result;
     {
         Session session(result, options, false);
@@ -215,11 +226,20 @@ Result read_header(std::string_view extension, std::span<const uint8_t> bytes, c
         choose_reader(name.c_str());
         MemorySource file(bytes);
         DecodeContext ctx(file.source());
-        const ReaderPhase header = current_reader().header;
-        result.status = guarded([&] { return header != nullptr ? header(ctx) : NOT_VALID; });
+        result.status = guarded([&] { return phase(ctx); });
         result.header = image_header;
     }
     return result;
+}
+
+Result read_header(std::string_view extension, std::span<const uint8_t> bytes, const Options& options) {
+    return run_phase(
+        extension, bytes,
+        [](DecodeContext& ctx) {
+            const ReaderPhase header = current_reader().header;
+            return header != nullptr ? header(ctx) : NOT_VALID;
+        },
+        options);
 }
 
 Result decode(std::string_view extension, std::span<const uint8_t> bytes, const Options& options) {

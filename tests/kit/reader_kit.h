@@ -17,7 +17,8 @@
 //   show         the whole show_file flow on the screen of the kit's PC,
 //                with the rows recorded on their way to put_line; read the
 //                screen back with the scanout afterwards.
-// `run` is what the fuzz targets and the corpus replay call.
+// `run` is what the fuzz targets and the corpus replay call; run_phase runs
+// any code on a context over the bytes (read_header is one such phase).
 //
 // Keys: ctx.poll() gives Options::polls one a poll, then nothing. A reader
 // that waits for a key (get_input in a waiting mode) gets Enter; after
@@ -46,6 +47,10 @@ namespace kavo::kit {
 // The status of a run that kept waiting for keys (a hang in a reader).
 constexpr int16_t KIT_STALLED = INT16_MIN;
 constexpr int kKeyWaitLimit = 100000;
+
+// `status`, or an abort when it is KIT_STALLED: in a fuzz target a run that
+// kept waiting for keys is a hang.
+int16_t abort_if_stalled(int16_t status);
 
 struct Row {
     uint16_t x = 0, y = 0;  // as put_row got them (x in bytes)
@@ -81,6 +86,13 @@ Result read_header(std::string_view extension, std::span<const uint8_t> bytes, c
 Result decode(std::string_view extension, std::span<const uint8_t> bytes, const Options& options = {});
 Result show(std::string_view extension, std::span<const uint8_t> bytes, int16_t how = SHOW_ON_SCREEN,
             const Options& options = {});
+
+// `phase` on a DecodeContext over the bytes, in a kit run for the reader of
+// `extension` (its start-up checks done, the options applied; no mode set,
+// rows go to the screen): for the pieces that readers share. Returns the
+// phase's status and image_header at its end.
+Result run_phase(std::string_view extension, std::span<const uint8_t> bytes,
+                 const std::function<int16_t(DecodeContext&)>& phase, const Options& options = {});
 
 // The fuzz targets' and the corpus replay's run: decode(extension, bytes)
 // in 256 colours when the input's size is even, in 16 colours when it is
