@@ -86,7 +86,7 @@ void add_plane_row(uint16_t segment, uint32_t y, uint8_t plane, std::span<const 
     pixels = std::min<uint32_t>({pixels, width, static_cast<uint32_t>(bytes.size()) * 8});
     const uint32_t row = (static_cast<uint32_t>(segment) << 4) + y * width;
     if (row + pixels > pc::kMemorySize) return;
-    const auto bit = static_cast<uint8_t>(1u << plane);
+    const auto bit = static_cast<uint8_t>(1u << (plane & 3));
     std::array<uint8_t, kStage> stage{};
     for (uint32_t done = 0; done < pixels; done += kStage) {
         const uint32_t n = std::min<uint32_t>(kStage, pixels - done);

@@ -45,8 +45,8 @@ void select_write_plane(uint8_t plane);
 void put_plane_row(uint32_t y, uint32_t column, std::span<const uint8_t> bytes, bool doubled);
 
 // Adds 2^plane to pixel x of row y of the picture buffer at `segment` for
-// every set bit x of `bytes` below `pixels`; rows are visible_width bytes
-// apart. Rows at or beyond visible_height and pixels at or beyond
+// every set bit x of `bytes` below `pixels` (plane 0 to 3, taken modulo 4
+// as select_write_plane takes it); rows are visible_width bytes apart. Rows at or beyond visible_height and pixels at or beyond
 // visible_width are left out.
 void add_plane_row(uint16_t segment, uint32_t y, uint8_t plane, std::span<const uint8_t> bytes, uint32_t pixels);
 
