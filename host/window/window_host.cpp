@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "host/window/keymap.h"
+#include "host/window/sdl_api.h"
 #include "pc/services/break.h"
 #include "pc/services/keyboard.h"
 #include "pc/services/mouse.h"
@@ -16,56 +17,58 @@ constexpr uint64_t kPollIntervalMs = 4;  // busy() looks at events at most this 
 constexpr int kIdleSleepMs = 5;          // idle() waits this long for an event
 
 std::runtime_error sdl_failure(const char* what) {
-    return std::runtime_error(std::string(what) + ": " + SDL_GetError());
+    return std::runtime_error(std::string(what) + ": " + sdl().GetError());
 }
 
 // Largest integer scale at which a 640x480 screen fits the desktop.
 int fitting_scale() {
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    if (sdl().GetDisplayUsableBounds(0, &usable) != 0) return 1;
     return std::max(1, std::min(usable.w / kBaseWidth, (usable.h - 40) / kBaseHeight));
 }
 
 }  // namespace
 
 WindowHost::WindowHost(const WindowOptions& options) : options_(options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot start the display");
+    std::string error;
+    if (!load_sdl(error)) throw std::runtime_error("cannot start the display: " + error);
+    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) throw sdl_failure("cannot start the display");
     scale_ = options.scale > 0 ? options.scale : fitting_scale();
     const int scale = scale_;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow("kavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBaseWidth * scale,
+    window_ = sdl().CreateWindow("kavo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBaseWidth * scale,
                                kBaseHeight * scale, flags);
     if (!window_) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
         throw sdl_failure("cannot open the window");
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    renderer_ = sdl().CreateRenderer(window_, -1, 0);
     if (!renderer_) {
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl().DestroyWindow(window_);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
         throw sdl_failure("cannot draw in the window");
     }
     SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+    if (sdl().GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         frame_interval_ms_ = static_cast<uint64_t>(1000 / mode.refresh_rate);
-    SDL_StartTextInput();
-    start_ms_ = SDL_GetTicks64();
+    sdl().StartTextInput();
+    start_ms_ = sdl().GetTicks64();
 }
 
 WindowHost::~WindowHost() {
-    SDL_StopTextInput();
-    if (texture_) SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
+    sdl().StopTextInput();
+    if (texture_) sdl().DestroyTexture(texture_);
+    sdl().DestroyRenderer(renderer_);
+    sdl().DestroyWindow(window_);
     // SDL's video stays initialised until the process ends: shutting it down
     // drops its D-Bus connection and unloads libraries without freeing what
     // they hold, which leak checkers report.
 }
 
-uint64_t WindowHost::now_ms() { return SDL_GetTicks64() - start_ms_; }
+uint64_t WindowHost::now_ms() { return sdl().GetTicks64() - start_ms_; }
 
 void WindowHost::busy() {
-    uint64_t now = SDL_GetTicks64();
+    uint64_t now = sdl().GetTicks64();
     if (now - last_poll_ms_ < kPollIntervalMs) return;
     last_poll_ms_ = now;
     handle_events(0);
@@ -80,10 +83,10 @@ void WindowHost::idle(pc::Idle) {
 // At the monitor's pace, and only when the picture changed (or the window
 // needs repainting), so a program waiting for a key costs next to nothing.
 void WindowHost::present_if_due() {
-    if (SDL_GetTicks64() - last_present_ms_ < frame_interval_ms_) return;
+    if (sdl().GetTicks64() - last_present_ms_ < frame_interval_ms_) return;
     pc::scanout(next_frame_);
     pc::TextCursor cursor = pc::text_cursor();
-    last_present_ms_ = SDL_GetTicks64();
+    last_present_ms_ = sdl().GetTicks64();
     if (!repaint_ && cursor == cursor_ && next_frame_.width == frame_.width && next_frame_.rgb == frame_.rgb) return;
     std::swap(frame_, next_frame_);
     cursor_ = cursor;
@@ -92,7 +95,7 @@ void WindowHost::present_if_due() {
 
 SDL_Rect WindowHost::frame_rect() const {
     int ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    sdl().GetRendererOutputSize(renderer_, &ww, &wh);
     int fw = std::max(1, frame_.width), fh = std::max(1, frame_.height);
     int w = fw, h = fh;
     if (options_.aspect) {
@@ -121,23 +124,23 @@ void WindowHost::present() {
 void WindowHost::show_frame() {
     repaint_ = false;
     if (!texture_ || texture_w_ != frame_.width || texture_h_ != frame_.height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
+        if (texture_) sdl().DestroyTexture(texture_);
+        texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
                                      frame_.height);
         texture_w_ = frame_.width;
         texture_h_ = frame_.height;
         fit_window_to_frame();
     }
     if (texture_) {
-        SDL_UpdateTexture(texture_, nullptr, frame_.rgb.data(), frame_.width * 4);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        sdl().UpdateTexture(texture_, nullptr, frame_.rgb.data(), frame_.width * 4);
+        sdl().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        sdl().RenderClear(renderer_);
         SDL_Rect dst = frame_rect();
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        sdl().RenderCopy(renderer_, texture_, nullptr, &dst);
         draw_cursor(dst);
-        SDL_RenderPresent(renderer_);
+        sdl().RenderPresent(renderer_);
     }
-    last_present_ms_ = SDL_GetTicks64();
+    last_present_ms_ = sdl().GetTicks64();
     ++frames_;
 }
 
@@ -150,31 +153,31 @@ void WindowHost::draw_cursor(const SDL_Rect& dst) {
     int y0 = dst.y + (cursor_.row * 16 + cursor_.first_line) * dst.h / frame_.height;
     int y1 = dst.y + (cursor_.row * 16 + cursor_.last_line + 1) * dst.h / frame_.height;
     SDL_Rect r{x0, y0, x1 - x0, std::max(1, y1 - y0)};
-    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(cursor_.rgb >> 16), static_cast<Uint8>(cursor_.rgb >> 8),
+    sdl().SetRenderDrawColor(renderer_, static_cast<Uint8>(cursor_.rgb >> 16), static_cast<Uint8>(cursor_.rgb >> 8),
                            static_cast<Uint8>(cursor_.rgb), 255);
-    SDL_RenderFillRect(renderer_, &r);
+    sdl().RenderFillRect(renderer_, &r);
 }
 
 uint32_t WindowHost::window_pixel(int x, int y) {
     // Read back what the last present showed: draw it again without
     // presenting, then read the back buffer.
     SDL_Rect dst = frame_rect();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    sdl().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl().RenderClear(renderer_);
+    if (texture_) sdl().RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_Rect r{x, y, 1, 1};
     uint32_t pixel = 0;
-    SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGB888, &pixel, 4);
+    sdl().RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGB888, &pixel, 4);
     return pixel & 0xFFFFFF;
 }
 
 void WindowHost::handle_events(int wait_ms) {
     SDL_Event e;
     if (wait_ms > 0) {
-        if (!SDL_WaitEventTimeout(&e, wait_ms)) return;
+        if (!sdl().WaitEventTimeout(&e, wait_ms)) return;
         handle(e);
     }
-    while (SDL_PollEvent(&e)) handle(e);
+    while (sdl().PollEvent(&e)) handle(e);
 }
 
 void WindowHost::handle(const SDL_Event& e) {
@@ -192,7 +195,7 @@ void WindowHost::handle(const SDL_Event& e) {
         case SDL_MOUSEMOTION: mouse_moved(e.motion.x, e.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            Uint32 state = SDL_GetMouseState(nullptr, nullptr);
+            Uint32 state = sdl().GetMouseState(nullptr, nullptr);
             int buttons = ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
                           ((state & SDL_BUTTON_MMASK) ? 4 : 0);
             pc::mouse_host_buttons(buttons);
@@ -241,19 +244,19 @@ void WindowHost::mouse_moved(int wx, int wy) {
 // (smaller when that does not fit the desktop), unless it is full screen or
 // maximised.
 void WindowHost::fit_window_to_frame() {
-    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) return;
+    if (sdl().GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) return;
     int w = std::max(1, frame_.width);
     int h = std::max(1, options_.aspect ? frame_.width * 3 / 4 : frame_.height);
     int s = scale_;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) s = std::min({s, usable.w / w, (usable.h - 40) / h});
+    if (sdl().GetDisplayUsableBounds(0, &usable) == 0) s = std::min({s, usable.w / w, (usable.h - 40) / h});
     s = std::max(1, s);
-    SDL_SetWindowSize(window_, w * s, h * s);
+    sdl().SetWindowSize(window_, w * s, h * s);
 }
 
 void WindowHost::toggle_fullscreen() {
-    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    bool full = sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    sdl().SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     repaint_ = true;
 }
 
