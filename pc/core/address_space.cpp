@@ -1,4 +1,5 @@
 #include "pc/core/address_space.h"
+#include "pc/core/zeroed_memory.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +11,9 @@
 namespace pc {
 namespace {
 
-auto& ram() {
-    static auto memory = std::make_unique<std::array<uint8_t, kMemorySize>>();
-    return *memory;
+ZeroedMemory& ram() {
+    static ZeroedMemory memory(kMemorySize);
+    return memory;
 }
 DisplayBus* g_bus = nullptr;
 bool g_rom_protected = false;
@@ -158,7 +159,8 @@ void write_far(uint32_t addr, FarPtr p) {
 }
 
 void reset_memory() {
-    ram().fill(0);
+    // A new block rather than a cleared one: its pages are zero until used.
+    ram() = ZeroedMemory(kMemorySize);
     g_rom_protected = false;
     g_rom_hook = nullptr;
     reset_far_routines();

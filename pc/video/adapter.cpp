@@ -82,7 +82,7 @@ void reset_adapter() {
     adapter.misc_output = 0x67;
     adapter.feature = 0;
     adapter.dac = Dac{};
-    adapter.vram.assign(static_cast<size_t>(b.memory_kb) * 1024, 0);
+    adapter.vram = ZeroedMemory(static_cast<size_t>(b.memory_kb) * 1024);
     adapter.latch = {};
     adapter.read_base = adapter.write_base = 0;
     adapter.mode = ModeSpec{};

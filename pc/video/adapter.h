@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/core/zeroed_memory.h"
 #include "pc/video/board.h"
 
 namespace pc {
@@ -95,7 +96,7 @@ struct Adapter {
     uint8_t misc_output = 0;
     uint8_t feature = 0;
     Dac dac;
-    std::vector<uint8_t> vram;    // memory_kb * 1024 bytes, planes interleaved
+    ZeroedMemory vram;            // memory_kb * 1024 bytes, planes interleaved
     std::array<uint8_t, 4> latch{};
     uint32_t read_base = 0;       // bank window bases, in bytes of the mode's address space
     uint32_t write_base = 0;      // (per plane in planar modes)

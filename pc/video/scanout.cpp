@@ -48,7 +48,7 @@ Lut16 sixteen_lut(const Lut256& dac) {
 // Bytes [address, address + n) of display memory (wrapping at its end):
 // a pointer into memory, or into `scratch` when the run wraps.
 const uint8_t* memory_run(uint32_t address, size_t n, std::vector<uint8_t>& scratch) {
-    const std::vector<uint8_t>& vram = adapter.vram;
+    const ZeroedMemory& vram = adapter.vram;
     size_t mask = vram.size() - 1;
     address &= static_cast<uint32_t>(mask);
     if (address + n <= vram.size()) return vram.data() + address;
