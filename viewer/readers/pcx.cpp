@@ -117,9 +117,9 @@ std::string read_palette(DecodeContext& ctx, std::span<const uint8_t> h) {
     return "EGA";
 }
 
-// Decodes `n` bytes of one plane of a row into dst[0], dst[stride], ...
-// A run is cut at the end of the plane; a run of count 0 fills the rest of
-// it. False when the file ended first.
+// Decodes `n` bytes of a row (or of one 8-bit plane of it) into dst[0],
+// dst[stride], ... A run is cut at the end of the n bytes; a run of count 0
+// fills the rest of them. False when the file ended first.
 bool decode_plane(CheckedInput& in, uint8_t* dst, std::size_t n, std::size_t stride) {
     std::size_t i = 0;
     while (i < n) {
@@ -173,16 +173,19 @@ bool decode_plane(CheckedInput& in, uint8_t* dst, std::size_t n, std::size_t str
 }
 
 // Planes of 1, 2 or 4 bits: plane p gives bits p * bits and up of each
-// pixel's byte, the first pixel of a plane byte from its top bits.
+// pixel's byte, the first pixel of a plane byte from its top bits. The
+// planes of a row are one run-length stream, so a run (or a fill of count 0)
+// goes on from one plane into the next.
 bool decode_combined(CheckedInput& in, const RowSource& rs, std::span<uint8_t> row, uint16_t width) {
-    std::array<uint8_t, kLineBufferSize> plane{};
+    std::array<uint8_t, kLineBufferSize> planes{};
+    if (!decode_plane(in, planes.data(), std::size_t{rs.planes} * rs.plane_bytes, 1)) return false;
     const unsigned bits = rs.bits_per_plane;
     const unsigned per_byte = 8 / bits;
     const unsigned mask = (1u << bits) - 1;
     const std::size_t pixels = std::min<std::size_t>({width, row.size(), std::size_t{rs.plane_bytes} * per_byte});
     std::fill_n(row.begin(), std::min<std::size_t>(width, row.size()), uint8_t{0});
     for (unsigned p = 0; p < rs.planes; ++p) {
-        if (!decode_plane(in, plane.data(), rs.plane_bytes, 1)) return false;
+        const uint8_t* const plane = planes.data() + std::size_t{p} * rs.plane_bytes;
         for (std::size_t x = 0; x < pixels; ++x) {
             const unsigned shift = 8 - bits * (static_cast<unsigned>(x % per_byte) + 1);
             row[x] = static_cast<uint8_t>(row[x] | ((plane[x / per_byte] >> shift) & mask) << (p * bits));

@@ -133,6 +133,13 @@ std::vector<test::PictureCase> cases() {
          "ZSoft grey with 1 plane(s)"},
         {"SixteenColorsWithoutPalette", {}, "", header(16, 1, 1, 4, 2, 5) + std::vector<uint8_t>{0x55, 0x55, 0x33, 0x33, 0x0F, 0x0F, 0x00, 0xC2, 0xFF},
          stated(16, 1, ega_default), "ZSoft EGA with 4 plane(s)"},
+        // Four one-bit planes of one byte: runs go on into the next plane
+        // (C4 F0 fills all four planes) and a count of 0 fills every plane
+        // left in the row, but neither carries into the next row.
+        {"RunsGoOnIntoTheNextPlane", {}, "", header(8, 3, 1, 4, 1, 5) + std::vector<uint8_t>{0xC4, 0xF0, 0xC0, 0x0F, 0xC6, 0x81, 0x00, 0x00},
+         stated(8, 3, {0xFCFCFC, 0xFCFCFC, 0xFCFCFC, 0xFCFCFC, 0, 0, 0, 0, 0, 0, 0, 0, 0xFCFCFC, 0xFCFCFC, 0xFCFCFC, 0xFCFCFC,
+                       0xFCFCFC, 0, 0, 0, 0, 0, 0, 0xFCFCFC}),
+         "ZSoft EGA with 4 plane(s)"},
         {"RunPastTheRowEndIsCut", {}, "", header(4, 2, 8, 1, 4, 0) + std::vector<uint8_t>{0xC6, 0x11, 0xC4, 0x22},
          grey_rows(4, {0x11, 0x22}), ""},
         {"RunCountZeroFillsTheRow", {}, "", header(5, 2, 8, 1, 6, 0) + std::vector<uint8_t>{0xC0, 0x70, 0x01, 0xC0, 0x90},
