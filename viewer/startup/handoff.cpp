@@ -252,13 +252,18 @@ int16_t write_handoff(int16_t result) {
     const HandoffBytes bytes = to_bytes(current_handoff());
     uint16_t handle = 0;
     bool whole = false;
-    if (pc::dos::create(name.c_str(), 0, handle) == pc::dos::kOk) {
+    // Written beside the old record and put in its place only when whole.
+    if (pc::dos::replace_begin(name.c_str(), handle) == pc::dos::kOk) {
         uint16_t count = 0;
-        whole = pc::dos::write(handle, bytes, count) == pc::dos::kOk && count == bytes.size();
-        whole = pc::dos::close(handle) == pc::dos::kOk && whole;
-        if (!whole) pc::dos::remove(name.c_str());
+        if (pc::dos::write(handle, bytes, count) == pc::dos::kOk && count == bytes.size()) {
+            whole = pc::dos::replace_commit(handle) == pc::dos::kOk;
+        } else {
+            pc::dos::replace_abandon(handle);
+        }
     }
     if (whole) return result;
+    // A record of an earlier run does not describe the screen kept now.
+    pc::dos::remove(name.c_str());
     console_line("Can't open output file, disk may be full");
     return OUTPUT_FULL;
 }
