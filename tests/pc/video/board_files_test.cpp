@@ -90,6 +90,10 @@ TEST_P(BoardFiles, MatchTheirBoards) {
         EXPECT_EQ(m.height, height) << f.lines[i];
         EXPECT_EQ(m.pitch, bytes_per_line) << f.lines[i];
         EXPECT_EQ(m.layout, expected_layout(n)) << f.lines[i];
+        if (m.layout == Layout::Bits24 || m.layout == Layout::Bits32) {
+            // 123: blue first in memory (red at bit 16); 321: red first.
+            EXPECT_EQ(n[8], m.red_pos == 16 ? 123 : 321) << f.lines[i] << ": component order";
+        }
         EXPECT_EQ(n[13] == 1, width * height <= 640 * 480 && n[12] == 4) << f.lines[i] << ": one bank for the VGA modes";
         call10(0x0003);
     }
