@@ -55,14 +55,6 @@ int16_t quantize_picture();
 // the rows do not fit the line buffer in that kind.
 int16_t set_row_screen(bool& quantize);
 
-// The screen for the rows that row_source describes, once the display is
-// prepared: a direct-colour picture gets the hi-colour mode that fits (set,
-// with the file name shown on it) or, without one, `quantize` is set.
-// row_source.target_kind becomes the screen's pixel kind. Returns the
-// screen's bytes per pixel, or SIZE_CONFLICT, before any mode is set, when
-// the rows do not fit the line buffer in that kind.
-int16_t set_row_screen(bool& quantize);
-
 // The display pass: the one function every true-colour reader (PCX, Targa,
 // TIFF, SSTV) calls in its decode phase, once its input is attached and
 // row_source describes the picture (kind, decode or `decode` given here,
@@ -83,9 +75,5 @@ int16_t set_row_screen(bool& quantize);
 // records them there). Without one they go to the screen.
 int16_t show_true_color(DecodeContext& ctx, RowDecoder decode);
 int16_t show_true_color(RowDecoder decode);
-
-// The same pass with the decode's own row output (prepare, put, poll), so
-// that the reader kit sees the rows a reader shows.
-int16_t show_true_color(DecodeContext& ctx, RowDecoder decode);
 
 }  // namespace kavo
