@@ -2,32 +2,39 @@
 // download folder names its files) through the virtual DOS, which gives each
 // an 8.3 alias, and opens the last one by its alias; beside it the host's own
 // listing of the same directory (readdir and lstat), the floor any listing
-// pays. Usage: dos_listing_bench [names] (default 8000).
+// pays. Rounds alternate between the two, timed in thread CPU time.
+// Usage: dos_listing_bench [names] (default 8000).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "bench/timing.h"
 #include "pc/machine.h"
 #include "pc/services/dos.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using kavo::bench::thread_cpu_seconds;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// Calls f, adds its thread CPU time to `times` and gives its result.
+template <class F>
+int timed(std::vector<double>& times, F&& f) {
+    const double start = thread_cpu_seconds();
+    const int result = f();
+    times.push_back(thread_cpu_seconds() - start);
+    return result;
 }
 
 // A fresh machine with `dir` as drive C: (no names given yet).
@@ -86,34 +93,33 @@ int main(int argc, char** argv) {
         std::ofstream(dir / name) << i;
     }
 
-    double kavo_ms = 1e30, again_ms = 1e30, host_ms = 1e30;
+    std::vector<double> first, again, host;
     int listed = 0, host_count = 0;
     for (int round = 0; round < kRounds; ++round) {
         if (!boot_on(dir, root / "data")) return 1;
-        Clock::time_point start = Clock::now();
-        listed = list_and_open();
-        kavo_ms = std::min(kavo_ms, ms_since(start));
+        listed = timed(first, list_and_open);
         // One name added while the program runs: the listing is read again
         // and only the new name needs an alias.
         char added[64];
         std::snprintf(added, sizeof added, "Holiday photo added %d.jpeg", round);
         std::ofstream(dir / added) << round;
-        start = Clock::now();
-        list_and_open();
-        again_ms = std::min(again_ms, ms_since(start));
-        start = Clock::now();
-        host_count = host_listing(dir);
-        host_ms = std::min(host_ms, ms_since(start));
+        timed(again, list_and_open);
+        host_count = timed(host, [&] { return host_listing(dir); });
     }
     pc::dos::reset(640);
     std::error_code ec;
     fs::remove_all(root, ec);
 
-    std::printf("%d long names with one stem, best of %d rounds\n", names, kRounds);
+    const kavo::bench::PairFigures f{kavo::bench::figures_of(first), kavo::bench::figures_of(host)};
+    const double again_ms = kavo::bench::figures_of(again).median * 1e3;
+    std::printf("%d long names with one stem, thread CPU time, median of %d rounds\n", names, kRounds);
     std::printf("%-44s %10s %8s\n", "", "ms", "entries");
-    std::printf("%-44s %10.2f %8d\n", "kavo: first listing with aliases + open", kavo_ms, listed);
+    std::printf("%-44s %10.2f %8d\n", "kavo: first listing with aliases + open", f.ours.median * 1e3, listed);
     std::printf("%-44s %10.2f %8d\n", "kavo: listing again after one name added", again_ms, listed + 1);
-    std::printf("%-44s %10.2f %8d\n", "host: readdir + lstat", host_ms, host_count);
-    std::printf("kavo / host: %.1f\n", kavo_ms / host_ms);
+    std::printf("%-44s %10.2f %8d\n", "host: readdir + lstat", f.theirs.median * 1e3, host_count);
+    std::printf("speed kavo / host listing (> 1: kavo faster): %.2f\n", f.ratio());
+    // The host counts the added names too; every name of the first listing is there.
+    kavo::bench::table_row("DOS listing of " + std::to_string(names) + " long names + open", "readdir + lstat", f,
+                           listed >= names);
     return listed >= names ? 0 : 1;
 }

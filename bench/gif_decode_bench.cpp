@@ -6,7 +6,6 @@
 //
 // Without a file, a 4000 x 3000 picture of 256 colours is made once with
 // ImageMagick and kept beside the program.
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "bench/giflib_memory.h"
 #include "bench/timing.h"
 #include "viewer/readers/buffered_input.h"
 #include "viewer/readers/lzw.h"
@@ -89,34 +89,6 @@ int16_t decode_ours(const std::vector<uint8_t>& file, const Image& image) {
     return kavo::lzw_decode(image.width, 0, 0, kavo::kLzwGif);
 }
 
-struct GifMemory {
-    const std::vector<uint8_t>* bytes;
-    size_t offset = 0;
-};
-
-int read_gif_memory(GifFileType* gif, GifByteType* dst, int n) {
-    auto* m = static_cast<GifMemory*>(gif->UserData);
-    const size_t take = std::min(static_cast<size_t>(n), m->bytes->size() - m->offset);
-    std::memcpy(dst, m->bytes->data() + m->offset, take);
-    m->offset += take;
-    return static_cast<int>(take);
-}
-
-// Returns the first image's raster (in stored row order), empty on failure.
-std::vector<uint8_t> decode_giflib(const std::vector<uint8_t>& file) {
-    GifMemory m{&file};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&m, read_gif_memory, &error);
-    if (gif == nullptr) return {};
-    std::vector<uint8_t> out;
-    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
-        const SavedImage& s = gif->SavedImages[0];
-        out.assign(s.RasterBits, s.RasterBits + size_t(s.ImageDesc.Width) * size_t(s.ImageDesc.Height));
-    }
-    DGifCloseFile(gif, &error);
-    return out;
-}
-
 std::filesystem::path default_picture(const char* argv0) {
     const auto path = std::filesystem::absolute(argv0).lexically_normal().parent_path() / "gif_bench_4000x3000.gif";
     if (!std::filesystem::exists(path)) {
@@ -149,19 +121,21 @@ int main(int argc, char** argv) {
     const int runs = 7;
 
     int16_t result = 0;
-    std::vector<uint8_t> theirs_raster;
     const kavo::bench::PairFigures f = kavo::bench::interleaved_cpu(
-        runs, [&] { result = decode_ours(file, image); }, [&] { theirs_raster = decode_giflib(file); });
+        runs, [&] { result = decode_ours(file, image); }, [&] { kavo::bench::giflib_decode(file, nullptr); });
+    std::vector<uint8_t> theirs_raster;
+    const bool same = kavo::bench::giflib_decode(file, &theirs_raster) && result == 0 && theirs_raster == picture.pixels;
 
     std::printf("%s: %u x %u, %s, %zu bytes\n", path.filename().c_str(), image.width, image.height,
                 image.interlaced ? "interlaced" : "not interlaced", file.size());
     if (result != 0) std::printf("lzw_decode returned %d\n", result);
-    if (!image.interlaced && theirs_raster != picture.pixels) std::printf("WARNING: the two decodes differ\n");
+    if (!same) std::printf("WARNING: the two decodes differ\n");
     std::printf("thread CPU time, %d interleaved runs each\n", runs);
     std::printf("lzw_decode: %8.1f Mpixel/s median  (%.3f s median, %.3f s best)\n", pixels / f.ours.median / 1e6,
                 f.ours.median, f.ours.best);
     std::printf("giflib:     %8.1f Mpixel/s median  (%.3f s median, %.3f s best)\n", pixels / f.theirs.median / 1e6,
                 f.theirs.median, f.theirs.best);
     std::printf("speed lzw_decode / giflib (> 1: kavo faster): %.2f\n", f.ratio());
+    kavo::bench::table_row("GIF decode " + path.filename().string(), "giflib DGifSlurp", f, same);
     return 0;
 }

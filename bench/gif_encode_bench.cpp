@@ -1,42 +1,45 @@
-// Encodes a 1024 x 768 screen of 256 colours as GIF with the viewer's
-// writer path (rows read back from banked display memory, LZW encoder, 254-byte
-// sub-blocks into the output buffer) and with giflib (EGifPutLine into
-// memory) on the same pixels, and prints both throughputs and their ratio.
+// Encodes 1024 x 768 screens of 256 colours as GIF with the viewer's LZW
+// encoder (254-byte sub-blocks into the output buffer) and with giflib
+// (EGifPutLine into memory) on the same pixels: a photo-like picture with
+// noise and a flat one. The viewer's rows come from memory as giflib's do
+// (the same work on both sides), and once more read back from banked display
+// memory as a save reads them. Runs are interleaved and timed in thread CPU
+// time; both files are decoded back with giflib and compared with the picture.
 //
-//   gif_encode_bench [repeats]
-#include <gif_lib.h>
-
+//   gif_encode_bench [runs]
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "bench/giflib_memory.h"
 #include "bench/screen_setup.h"
+#include "bench/timing.h"
 #include "viewer/writers/gif_writer.h"
 #include "viewer/writers/screen_read.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using kavo::bench::kHeight;
 using kavo::bench::kWidth;
 using kavo::bench::make_picture;
 using kavo::bench::setup_screen;
 
-std::vector<uint8_t> g_output;
+std::vector<uint8_t> g_output;         // the viewer's code stream
+std::vector<uint8_t> g_giflib_output;  // giflib's whole file
 
 int16_t to_memory(std::span<const uint8_t> bytes) {
     g_output.insert(g_output.end(), bytes.begin(), bytes.end());
     return 0;
 }
 
-// The viewer's path: every row read back from display memory and encoded.
-size_t encode_with_viewer() {
+// The viewer's encoder. With `picture`, rows are copied from it as giflib's
+// are; without, every row is read back from display memory as a save does.
+size_t encode_with_viewer(const std::vector<uint8_t>* picture) {
     using namespace kavo;
     g_output.clear();
     auto dictionary = std::make_unique<GifDictionary>();
@@ -44,23 +47,22 @@ size_t encode_with_viewer() {
     gif_encode_begin(*dictionary, 8, buffer, to_memory);
     std::array<uint8_t, kWidth> row{};
     for (uint16_t y = 0; y < kHeight; ++y) {
-        read_screen_pixels(y, 0, ALONG_ROW, kWidth, row);
+        if (picture) {
+            std::copy_n(picture->begin() + static_cast<long>(y) * kWidth, kWidth, row.begin());
+        } else {
+            read_screen_pixels(y, 0, ALONG_ROW, kWidth, row);
+        }
         gif_encode_pixels(row, 0xFF);
     }
     gif_encode_end();
     return g_output.size();
 }
 
-int write_memory(GifFileType* gif, const GifByteType* data, int n) {
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + n);
-    return n;
-}
-
 size_t encode_with_giflib(const std::vector<uint8_t>& picture) {
-    std::vector<uint8_t> out;
+    std::vector<uint8_t>& out = g_giflib_output;
+    out.clear();
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, write_memory, &error);
+    GifFileType* gif = EGifOpen(&out, kavo::bench::write_gif_memory, &error);
     if (gif == nullptr) return 0;
     std::vector<GifColorType> colors(256);
     for (int i = 0; i < 256; ++i) colors[static_cast<size_t>(i)] = {static_cast<GifByteType>(i), 0, 0};
@@ -77,34 +79,72 @@ size_t encode_with_giflib(const std::vector<uint8_t>& picture) {
     return out.size();
 }
 
-template <typename F>
-double best_seconds(int repeats, F&& f, size_t& bytes) {
-    double best = 1e9;
-    for (int i = 0; i < repeats; ++i) {
-        const auto t0 = Clock::now();
-        bytes = f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+// Rectangles of a few colours: long runs, few distinct strings.
+std::vector<uint8_t> make_flat_picture() {
+    std::vector<uint8_t> p(size_t{kWidth} * kHeight);
+    for (size_t y = 0; y < kHeight; ++y) {
+        for (size_t x = 0; x < kWidth; ++x) p[y * kWidth + x] = static_cast<uint8_t>((x / 160 + 3 * (y / 120)) % 6);
     }
-    return best;
+    return p;
+}
+
+// The viewer's code stream as a whole file: header, a 256-entry map and the
+// image descriptor around it, for giflib to read back.
+std::vector<uint8_t> viewer_file() {
+    std::vector<uint8_t> f{'G', 'I', 'F', '8', '9', 'a'};
+    const auto word = [&f](uint16_t v) {
+        f.push_back(static_cast<uint8_t>(v));
+        f.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    word(kWidth);
+    word(kHeight);
+    f.insert(f.end(), {0xF7, 0, 0});
+    for (int i = 0; i < 256; ++i) f.insert(f.end(), {static_cast<uint8_t>(i), 0, 0});
+    f.push_back(0x2C);
+    word(0);
+    word(0);
+    word(kWidth);
+    word(kHeight);
+    f.push_back(0);
+    f.push_back(8);
+    f.insert(f.end(), g_output.begin(), g_output.end());
+    return f;
+}
+
+bool decodes_to(const std::vector<uint8_t>& file, const std::vector<uint8_t>& picture) {
+    std::vector<uint8_t> raster;
+    return kavo::bench::giflib_decode(file, &raster) && raster == picture;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const auto picture = make_picture();
-    if (!setup_screen(picture)) return 1;
-    const double megapixels = double{kWidth} * kHeight / 1e6;
-
-    size_t viewer_bytes = 0, giflib_bytes = 0;
-    const double viewer = best_seconds(repeats, encode_with_viewer, viewer_bytes);
-    const double giflib = best_seconds(repeats, [&] { return encode_with_giflib(picture); }, giflib_bytes);
-
-    std::printf("GIF encoding, %ux%u, 256 colours, best of %d\n", kWidth, kHeight, repeats);
-    std::printf("  viewer (screen read-back + LZW): %8.2f ms  %7.1f Mpixel/s  %8zu bytes\n", viewer * 1e3,
-                megapixels / viewer, viewer_bytes);
-    std::printf("  giflib EGifPutLine:              %8.2f ms  %7.1f Mpixel/s  %8zu bytes\n", giflib * 1e3,
-                megapixels / giflib, giflib_bytes);
-    std::printf("  ratio viewer / giflib time: %.2f\n", viewer / giflib);
+    const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> picture;
+    } cases[] = {{"photo-like", make_picture()}, {"flat", make_flat_picture()}};
+    std::printf("GIF encoding, %ux%u, 256 colours, thread CPU time, %d interleaved runs each\n", kWidth, kHeight, runs);
+    for (const auto& c : cases) {
+        if (!setup_screen(c.picture)) return 1;
+        for (const bool from_screen : {false, true}) {
+            const std::vector<uint8_t>* rows = from_screen ? nullptr : &c.picture;
+            size_t viewer_bytes = 0, giflib_bytes = 0;
+            const kavo::bench::PairFigures f = kavo::bench::interleaved_cpu(
+                runs, [&] { viewer_bytes = encode_with_viewer(rows); },
+                [&] { giflib_bytes = encode_with_giflib(c.picture); });
+            const bool checked = decodes_to(viewer_file(), c.picture) && decodes_to(g_giflib_output, c.picture);
+            const std::string what =
+                std::string(c.name) + (from_screen ? ", rows read back from the screen" : ", rows from memory");
+            std::printf("%s:\n", what.c_str());
+            std::printf("  viewer LZW encoder:  %8.2f ms median %8.2f best  %8zu bytes\n", f.ours.median * 1e3,
+                        f.ours.best * 1e3, viewer_bytes);
+            std::printf("  giflib EGifPutLine:  %8.2f ms median %8.2f best  %8zu bytes\n", f.theirs.median * 1e3,
+                        f.theirs.best * 1e3, giflib_bytes);
+            std::printf("  speed viewer / giflib (> 1: kavo faster): %.2f%s\n", f.ratio(),
+                        checked ? "" : "  WARNING: a file does not decode to the picture");
+            kavo::bench::table_row("GIF encode " + what, "giflib EGifPutLine", f, checked);
+        }
+    }
     return 0;
 }

@@ -4,7 +4,10 @@
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kavo::bench {
@@ -39,6 +42,12 @@ struct PairFigures {
     double ratio() const { return theirs.median / ours.median; }
 };
 
+// The best and the median of some timings (at least one).
+inline Figures figures_of(std::vector<double> seconds) {
+    std::sort(seconds.begin(), seconds.end());
+    return Figures{seconds.front(), seconds[seconds.size() / 2]};
+}
+
 // Runs ours and theirs in turn, `runs` times each, and gives the best and
 // median thread CPU time of each side. Only for work done in this thread.
 template <class Ours, class Theirs>
@@ -53,11 +62,15 @@ PairFigures interleaved_cpu(int runs, Ours&& ours, Theirs&& theirs) {
         a.push_back(time(ours));
         b.push_back(time(theirs));
     }
-    const auto figures = [](std::vector<double>& v) {
-        std::sort(v.begin(), v.end());
-        return Figures{v.front(), v[v.size() / 2]};
-    };
-    return {figures(a), figures(b)};
+    return {figures_of(std::move(a)), figures_of(std::move(b))};
+}
+
+// One row of the table that scripts/bench.sh gathers from every benchmark:
+// what was timed, the peer, the median and best of each side in ms, and the
+// speed ratio (> 1: kavo faster). `checked` says the two results agreed.
+inline void table_row(const std::string& what, const std::string& peer, const PairFigures& f, bool checked) {
+    std::printf("TABLE|%s|%s|%.3f|%.3f|%.3f|%.3f|%.2f|%s\n", what.c_str(), peer.c_str(), f.ours.median * 1e3,
+                f.ours.best * 1e3, f.theirs.median * 1e3, f.theirs.best * 1e3, f.ratio(), checked ? "yes" : "NO");
 }
 
 }  // namespace kavo::bench
