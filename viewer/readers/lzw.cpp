@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "viewer/color/convert.h"
@@ -34,13 +35,29 @@ constexpr unsigned kStackSize = 4098;
 // ends at a root after at most 4095 - end steps; with the root itself and the
 // extra first byte of the code-equal-to-next-free case a string is at most
 // 4092 bytes long, which the 4098-byte stack holds.
+//
+// Beside each entry its first kHeadBytes bytes are kept in one word (byte i
+// at bits 8i; beyond a shorter string's end the word is 0), so that a string
+// is written with one store of its head and a walk over the rest only.
+constexpr uint32_t kHeadBytes = 8;
+
 struct LzwTables {
     std::array<uint8_t, kStackSize> stack;
     std::array<uint8_t, kMaxCodes> suffix;
     std::array<uint16_t, kMaxCodes> prefix;
     std::array<uint16_t, kMaxCodes> length;  // bytes of each entry's string (roots: 1)
+    std::array<uint64_t, kMaxCodes> head;    // the first bytes of each entry's string
 };
 LzwTables tables;
+
+// Stores the kHeadBytes bytes of a head word at dst, first byte first.
+inline void store_head(uint8_t* dst, uint64_t head) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(dst, &head, kHeadBytes);
+    } else {
+        for (uint32_t i = 0; i < kHeadBytes; ++i) dst[i] = static_cast<uint8_t>(head >> (8 * i));
+    }
+}
 
 enum Step : int16_t {
     kGoOn = 0,
@@ -192,11 +209,12 @@ public:
     uint32_t row_length() const { return row_length_; }
 
     // Where a string of n bytes can be written straight into the row: when
-    // it ends inside the row (and the buffer), the place; else null, and the
-    // string goes through append.
+    // it ends inside the row and the buffer has room for a whole head word
+    // (whose bytes past the string are written over later), the place; else
+    // null, and the string goes through append.
     uint8_t* room(uint32_t n) {
         const uint32_t end = fill_ + n;
-        return end < row_length_ && end <= row_.size() ? row_.data() + fill_ : nullptr;
+        return end < row_length_ && std::max(end, fill_ + kHeadBytes) <= row_.size() ? row_.data() + fill_ : nullptr;
     }
     // The n bytes written at room(n) are part of the row now.
     void commit(uint32_t n) { fill_ += n; }
@@ -307,6 +325,7 @@ int16_t decode(Codes& codes, Rows& rows, unsigned min_size, unsigned early_chang
     uint8_t first = 0;
     uint8_t* const top = tables.stack.data() + kStackSize;
     std::fill_n(tables.length.begin(), clear, uint16_t{1});
+    for (unsigned r = 0; r < clear; ++r) tables.head[r] = r & 0xFF;
 
     for (;;) {
         const int read = codes.read(width, mask);
@@ -329,29 +348,42 @@ int16_t decode(Codes& codes, Rows& rows, unsigned min_size, unsigned early_chang
         }
         if (code > next_free) return static_cast<int16_t>(kLzwBadCode + code);
 
-        // The string is written back to front: into the row when it fits
-        // there, else onto the stack and appended from it.
         const bool repeat = code == next_free;  // the previous string and its first byte
-        const uint32_t n = repeat ? tables.length[previous] + 1u : tables.length[code];
+        const unsigned whole = repeat ? previous : code;  // the string written, or all but its last byte
+        const uint32_t n = tables.length[whole] + (repeat ? 1u : 0u);
         uint8_t* const direct = rows.room(n);
-        uint8_t* const string_end = direct != nullptr ? direct + n : top;
-        uint8_t* sp = string_end;
-        unsigned c = code;
-        if (repeat) {
+        uint8_t* sp = nullptr;
+        if (direct != nullptr) {
+            // Into the row: the head in one store, the bytes after it back
+            // to front down the prefixes, then a repeat's last byte.
+            store_head(direct, tables.head[whole]);
+            uint8_t* p = direct + tables.length[whole];
+            for (unsigned c = whole; p > direct + kHeadBytes; c = tables.prefix[c]) *--p = tables.suffix[c];
+            first = static_cast<uint8_t>(tables.head[whole]);
+            if (repeat) direct[n - 1] = first;
+        } else {
+            // Onto the stack, back to front, and appended from it.
+            sp = top;
+            unsigned c = code;
+            if (repeat) {
+                *--sp = first;
+                c = previous;
+            }
+            while (c > end) {
+                *--sp = tables.suffix[c];
+                c = tables.prefix[c];
+            }
+            first = static_cast<uint8_t>(c);
             *--sp = first;
-            c = previous;
         }
-        while (c > end) {
-            *--sp = tables.suffix[c];
-            c = tables.prefix[c];
-        }
-        first = static_cast<uint8_t>(c);
-        *--sp = first;
 
         if (next_free < kMaxCodes) {
+            const uint32_t length = tables.length[previous];
             tables.prefix[next_free] = static_cast<uint16_t>(previous);
             tables.suffix[next_free] = first;
-            tables.length[next_free] = static_cast<uint16_t>(tables.length[previous] + 1u);
+            tables.length[next_free] = static_cast<uint16_t>(length + 1u);
+            tables.head[next_free] =
+                length < kHeadBytes ? tables.head[previous] | uint64_t{first} << (8 * length) : tables.head[previous];
             ++next_free;
             if (next_free + early_change >= limit && width < kMaxWidth) {
                 ++width;
