@@ -19,9 +19,12 @@
 #include <vector>
 
 #include "bench/giflib_memory.h"
+#include "bench/screen_setup.h"
 #include "bench/timing.h"
 #include "viewer/readers/buffered_input.h"
+#include "viewer/readers/decode_context.h"
 #include "viewer/readers/lzw.h"
+#include "viewer/writers/screen_read.h"
 
 namespace {
 
@@ -75,7 +78,9 @@ void put_row(uint16_t x, uint16_t y, uint16_t count, int16_t) {
 }
 int16_t no_key() { return 0; }
 
-int16_t decode_ours(const std::vector<uint8_t>& file, const Image& image) {
+// The decoder with rows handed to `output` from `row`.
+int16_t decode(const std::vector<uint8_t>& file, const Image& image, const kavo::RowOutput& output,
+               std::span<uint8_t> row) {
     kavo::MemorySource source(std::span<const uint8_t>(file).subspan(image.data_offset));
     std::vector<uint8_t> buffer(kavo::kReadBufferMax);
     kavo::attach_read_buffer(buffer, source.source());
@@ -84,9 +89,37 @@ int16_t decode_ours(const std::vector<uint8_t>& file, const Image& image) {
     kavo::lzw.row_count = image.height;
     kavo::lzw.interlaced = image.interlaced ? 1 : 0;
     kavo::lzw.bytes_per_pixel = 1;
-    kavo::lzw.output = kavo::RowOutput{&put_row, &no_key, nullptr};
-    kavo::lzw.row = picture.line;
+    kavo::lzw.output = output;
+    kavo::lzw.row = row;
     return kavo::lzw_decode(image.width, 0, 0, kavo::kLzwGif);
+}
+
+int16_t decode_ours(const std::vector<uint8_t>& file, const Image& image) {
+    return decode(file, image, kavo::RowOutput{&put_row, &no_key, nullptr}, picture.line);
+}
+
+// The viewer's whole path from the file to a 1024 x 768 screen of 256
+// colours: rows through put_line into banked display memory, the keyboard
+// polled after each. False when the picture does not fit that screen.
+bool file_to_screen(const std::vector<uint8_t>& file, const Image& image, const std::string& name) {
+    if (image.width > kavo::bench::kWidth || image.height > kavo::bench::kHeight || !kavo::bench::setup_mode()) {
+        return false;
+    }
+    int16_t result = 0;
+    const kavo::bench::PairFigures f = kavo::bench::interleaved_cpu(
+        7, [&] { result = decode(file, image, kavo::screen_row_output(), kavo::surface.line_buffer); },
+        [&] { kavo::bench::giflib_decode(file, nullptr); });
+    std::vector<uint8_t> theirs;
+    bool same = result == 0 && kavo::bench::giflib_decode(file, &theirs);
+    std::vector<uint8_t> row(image.width);
+    for (uint16_t y = 0; same && y < image.height; ++y) {
+        kavo::read_screen_pixels(y, 0, kavo::ALONG_ROW, image.width, row);
+        same = std::equal(row.begin(), row.end(), theirs.begin() + static_cast<long>(y) * image.width);
+    }
+    std::printf("file to the 1024x768x256 screen: %.3f s median, speed / giflib %.2f%s\n", f.ours.median, f.ratio(),
+                same ? "" : "  WARNING: the screen differs from giflib's decode");
+    kavo::bench::table_row("GIF file to 256-colour screen " + name, "giflib DGifSlurp", f, same);
+    return true;
 }
 
 std::filesystem::path default_picture(const char* argv0) {
@@ -137,5 +170,6 @@ int main(int argc, char** argv) {
                 f.theirs.median, f.theirs.best);
     std::printf("speed lzw_decode / giflib (> 1: kavo faster): %.2f\n", f.ratio());
     kavo::bench::table_row("GIF decode " + path.filename().string(), "giflib DGifSlurp", f, same);
+    file_to_screen(file, image, path.filename().string());
     return 0;
 }

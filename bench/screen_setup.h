@@ -36,7 +36,9 @@ inline std::vector<uint8_t> make_picture() {
     return p;
 }
 
-inline bool setup_screen(const std::vector<uint8_t>& picture) {
+// Boots the virtual PC and sets the 1024 x 768 mode of 256 colours for the
+// viewer's put_line.
+inline bool setup_mode() {
     pc::MachineConfig config;
     std::string error;
     if (!pc::boot(config, error) || !pc::set_mode(0x38, false)) {
@@ -60,6 +62,15 @@ inline bool setup_screen(const std::vector<uint8_t>& picture) {
     surface.banking_enabled = 1;
     surface.linear_screen = 1;
     surface.bank_set = kBankUnknown;
+    // The picture's colours are the screen's.
+    for (size_t i = 0; i < surface.translate_table.size(); ++i) surface.translate_table[i] = static_cast<uint8_t>(i);
+    return true;
+}
+
+// The mode, with the picture on it.
+inline bool setup_screen(const std::vector<uint8_t>& picture) {
+    if (!setup_mode()) return false;
+    using namespace kavo;
     for (uint16_t y = 0; y < kHeight; ++y) {
         std::copy_n(picture.begin() + static_cast<long>(y) * kWidth, kWidth, surface.line_buffer.begin());
         put_line(kWindowSegment, 0, y, 0, kWidth, 0);
