@@ -71,16 +71,6 @@ namespace {
 constexpr unsigned kCodeBits = 12;
 constexpr uint32_t kCodeMask = (1u << kCodeBits) - 1;
 
-// The slot of the string `key` (prefix << 8 | byte): where it is, or the
-// empty slot where it goes.
-std::size_t find_slot(const GifDictionary& d, uint32_t key) {
-    std::size_t slot = static_cast<std::size_t>((uint64_t{key * 0x9E3779B1u} * kGifHashSlots) >> 32);
-    while (d.slots[slot] != 0 && d.slots[slot] >> kCodeBits != key) {
-        if (++slot == kGifHashSlots) slot = 0;
-    }
-    return slot;
-}
-
 }  // namespace
 
 void emit_code(uint16_t code) {
@@ -132,34 +122,48 @@ void gif_encode_begin(GifDictionary& dictionary, uint16_t code_size, std::span<u
 
 void gif_encode_pixels(std::span<const uint8_t> pixels, uint8_t mask) {
     GifEncoder& e = gif_encoder;
-    GifDictionary& d = *e.dictionary;
-    for (const uint8_t raw : pixels) {
-        const auto c = static_cast<uint8_t>(raw & mask);
-        if (e.first_pixel) {
-            e.prefix = c;
-            e.first_pixel = false;
+    auto& slots = e.dictionary->slots;
+    auto it = pixels.begin();
+    if (it == pixels.end()) return;
+    if (e.first_pixel) {
+        e.prefix = static_cast<uint8_t>(*it++ & mask);
+        e.first_pixel = false;
+    }
+    // The string so far and the next free code stay in registers between
+    // the codes written out.
+    uint32_t prefix = e.prefix;
+    uint32_t next_free = e.next_free;
+    for (; it != pixels.end(); ++it) {
+        const auto c = static_cast<uint8_t>(*it & mask);
+        // The longest string so far extended by c, or a new entry for it:
+        // its slot in the hash table keyed by prefix and byte (linear
+        // probing from the hashed place).
+        const uint32_t key = prefix << 8 | c;
+        std::size_t slot = static_cast<std::size_t>((uint64_t{key * 0x9E3779B1u} * kGifHashSlots) >> 32);
+        uint32_t entry;
+        while ((entry = slots[slot]) != 0 && entry >> kCodeBits != key) {
+            if (++slot == kGifHashSlots) slot = 0;
+        }
+        if (entry != 0) {
+            prefix = entry & kCodeMask;
             continue;
         }
-        // The longest string so far extended by c, or a new entry for it.
-        const uint32_t key = uint32_t{e.prefix} << 8 | c;
-        const std::size_t slot = find_slot(d, key);
-        if (d.slots[slot] != 0) {
-            e.prefix = static_cast<uint16_t>(d.slots[slot] & kCodeMask);
-        } else {
-            d.slots[slot] = key << kCodeBits | e.next_free++;
-            emit_code(e.prefix);
-            e.prefix = c;
-        }
-        if (e.next_free == e.width_limit) {
+        slots[slot] = key << kCodeBits | next_free++;
+        emit_code(static_cast<uint16_t>(prefix));
+        prefix = c;
+        if (next_free == e.width_limit) {
             if (e.width < kGifMaxWidth) {
                 ++e.width;
                 e.width_limit = static_cast<uint16_t>(e.width_limit * 2);
             } else {
                 lzw_reset(e.code_size);
                 emit_code(e.clear_code);
+                next_free = e.next_free;
             }
         }
     }
+    e.prefix = static_cast<uint16_t>(prefix);
+    e.next_free = static_cast<uint16_t>(next_free);
 }
 
 int16_t gif_encode_end() {
