@@ -78,7 +78,10 @@ size_t ilbm_byterun1() {
         kavo::read_index_pixels(y, 0, kavo::ALONG_ROW, kWidth, row);
         for (int p = 0; p < 8; ++p) {
             kavo::extract_bit_plane(static_cast<uint8_t>(1u << p), row, plane);
-            kavo::byterun1_pack(std::span<const uint8_t>(plane).first(kWidth / 8), g_out);
+            const std::size_t at = g_out.size();
+            g_out.resize(at + kavo::byterun1_bound(kWidth / 8));
+            g_out.resize(at + kavo::byterun1_pack(std::span<const uint8_t>(plane).first(kWidth / 8),
+                                                  std::span<uint8_t>(g_out).subspan(at)));
         }
     }
     return g_out.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "viewer/display/surface.h"
 #include "viewer/runtime/settings.h"
@@ -15,6 +16,10 @@ namespace {
 
 constexpr std::size_t kLongestPiece = 127;
 constexpr uint32_t kFormLengthAt = 4;
+// The smallest work areas: a row of 1250 bytes (and its packed form), a
+// plane row of 136; wider screens take what their width needs.
+constexpr std::size_t kRowArea = 1250;
+constexpr std::size_t kPlaneArea = 136;
 
 struct IffShape {
     uint16_t width = 0;  // u
@@ -74,7 +79,21 @@ int16_t write_length_at(uint32_t at, uint32_t length) {
     return write_output(b);
 }
 
-int16_t write_iff_file(const IffShape& s) {
+// The save's work memory, taken before the dialog: a row of pixels, one
+// plane row, and the packed form of the longer of the two.
+struct IffAreas {
+    WorkArea<uint8_t> pixels;
+    WorkArea<uint8_t> plane;
+    WorkArea<uint8_t> packed;
+
+    explicit IffAreas(uint16_t width)
+        : pixels(std::max<std::size_t>(kRowArea, std::size_t{width} + 1)),
+          plane(std::max<std::size_t>(kPlaneArea, IffShape{.width = width}.plane_bytes() + 1u)),
+          packed(byterun1_bound(std::max<std::size_t>(kRowArea, std::size_t{width} + 1))) {}
+    bool taken() const { return pixels.get() != nullptr && plane.get() != nullptr && packed.get() != nullptr; }
+};
+
+int16_t write_iff_file(const IffShape& s, const IffAreas& areas) {
     const ColorMap colors = screen_colors();
     std::vector<uint8_t> map(3u * s.map_entries());
     for (std::size_t i = 0; i < s.map_entries(); ++i) {
@@ -87,35 +106,28 @@ int16_t write_iff_file(const IffShape& s) {
         return WRITE_DISK_FULL;
     }
     uint32_t body = 0;
-    std::vector<uint8_t> packed;
     const auto put = [&](std::span<const uint8_t> piece) {
-        if (s.compressed) {
-            packed.clear();
-            byterun1_pack(piece, packed);
-            piece = packed;
-        }
+        if (s.compressed) piece = areas.packed.span().first(byterun1_pack(piece, areas.packed.span()));
         body += static_cast<uint32_t>(piece.size());
         return buffered_write(piece, 0, kIffWriteLimit) >= 0;
     };
     const uint16_t plane_bytes = s.plane_bytes();
-    std::vector<uint8_t> pixels(std::size_t{s.width} + 1);
-    std::vector<uint8_t> plane(std::size_t{plane_bytes} + 1);
+    const std::span<uint8_t> pixels = areas.pixels.span();
+    const std::span<uint8_t> plane = areas.plane.span().first(plane_bytes + 1u);
     const auto left = static_cast<uint16_t>(settings.left_margin);
     for (uint16_t r = 0; r < s.height; ++r) {
         read_index_pixels(static_cast<uint16_t>(settings.top_margin + r), left, ALONG_ROW, s.width, pixels);
-        const auto row = std::span<const uint8_t>(pixels).first(s.width);
+        const auto row = pixels.first(s.width);
         if (s.pbm) {
             // A plain row of odd length gets its pad byte.
             pixels[s.width] = 0;
-            if (!put(s.compressed ? row : std::span<const uint8_t>(pixels).first((s.width + 1u) & ~1u))) {
-                return WRITE_DISK_FULL;
-            }
+            if (!put(s.compressed ? row : pixels.first((s.width + 1u) & ~1u))) return WRITE_DISK_FULL;
             continue;
         }
         for (uint8_t p = 0; p < s.planes; ++p) {
             std::fill(plane.begin(), plane.end(), uint8_t{0});
             extract_bit_plane(static_cast<uint8_t>(1u << p), row, plane);
-            if (!put(std::span<const uint8_t>(plane).first(plane_bytes))) return WRITE_DISK_FULL;
+            if (!put(plane.first(plane_bytes))) return WRITE_DISK_FULL;
         }
     }
     if (buffered_write({}, 1, kIffWriteLimit) < 0) return WRITE_DISK_FULL;
@@ -127,7 +139,10 @@ int16_t write_iff_file(const IffShape& s) {
 
 }  // namespace
 
-void byterun1_pack(std::span<const uint8_t> source, std::vector<uint8_t>& out) {
+std::size_t byterun1_bound(std::size_t n) { return n + (n + 2) / 3; }
+
+std::size_t byterun1_pack(std::span<const uint8_t> source, std::span<uint8_t> out) {
+    std::size_t used = 0;
     std::size_t literal_at = 0;  // header position of the pending literal group
     std::size_t literal = 0;     // its bytes so far
     const auto close_literal = [&] {
@@ -141,35 +156,37 @@ void byterun1_pack(std::span<const uint8_t> source, std::vector<uint8_t>& out) {
         i += run;
         if (run >= 2) {
             close_literal();
-            out.push_back(static_cast<uint8_t>(257 - run));
-            out.push_back(c);
+            out[used++] = static_cast<uint8_t>(257 - run);
+            out[used++] = c;
             continue;
         }
-        if (literal == 0) {
-            literal_at = out.size();
-            out.push_back(0);
-        }
-        out.push_back(c);
+        if (literal == 0) literal_at = used++;
+        out[used++] = c;
         if (++literal == kLongestPiece) close_literal();
     }
     close_literal();
+    return used;
 }
 
 int16_t write_iff(std::span<char> name) {
     // ILBM and PBM hold palette indices only.
     if (!begin_palette_save(name.data())) return 0;
+    const auto [w, h] = saved_area();
+    // ILBM from a 16-colour screen: whole bytes of the screen's planes, the
+    // extra pixels from the screen to the right.
+    const auto ilbm16_width = static_cast<uint16_t>(settings.color256 ? w : (w + 7u) & ~7u);
+    // The work memory comes first: without it the command ends at once.
+    const IffAreas areas(ilbm16_width);
+    if (!areas.taken()) return WRITE_NO_MEMORY;
     if (!begin_save(name, EXT_LBM, kIffBufferRequest)) return 0;
     IffShape shape;
     const int16_t row = message_row();
     shape.pbm = ask_yes_no(static_cast<int16_t>(row + 3), 0, "Do you want a DP2 enhanced file? ").key == 'Y';
     shape.compressed = ask_yes_no(static_cast<int16_t>(row + 4), 0, "Do you want a compressed file? ").key == 'Y';
-    const auto [w, h] = saved_area();
     shape.planes = settings.color256 ? 8 : 4;
-    // ILBM from a 16-colour screen: whole bytes of the screen's planes, the
-    // extra pixels from the screen to the right.
-    shape.width = static_cast<uint16_t>(!shape.pbm && !settings.color256 ? (w + 7u) & ~7u : w);
+    shape.width = shape.pbm ? w : ilbm16_width;
     shape.height = h;
-    write_and_end(name.data(), shape.pbm ? "DP2e" : "DP2", [&] { return write_iff_file(shape); });
+    write_and_end(name.data(), shape.pbm ? "DP2e" : "DP2", [&] { return write_iff_file(shape, areas); });
     return 0;
 }
 

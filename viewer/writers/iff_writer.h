@@ -6,8 +6,8 @@
 // byte, as every IFF reader expects.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <span>
-#include <vector>
 
 namespace kavo {
 
@@ -15,10 +15,15 @@ constexpr uint16_t kIffBufferRequest = 32010;
 constexpr uint16_t kIffWriteLimit = 32000;
 constexpr std::size_t kIffHeaderSize = 40;  // FORM header and the BMHD chunk
 
-// Packs `source` with ByteRun1 and appends it to `out`: a run of 2 to 127
-// equal bytes as 257 - count and the byte; other bytes in literal groups of
-// at most 127 as count - 1 and the bytes. Two equal bytes always make a run.
-void byterun1_pack(std::span<const uint8_t> source, std::vector<uint8_t>& out);
+// Packs `source` with ByteRun1 into `out`: a run of 2 to 127 equal bytes as
+// 257 - count and the byte; other bytes in literal groups of at most 127 as
+// count - 1 and the bytes. Two equal bytes always make a run. `out` holds
+// byterun1_bound(source.size()) bytes; returns the bytes packed.
+std::size_t byterun1_pack(std::span<const uint8_t> source, std::span<uint8_t> out);
+
+// The most bytes ByteRun1 makes of n bytes: lone bytes between pairs, each
+// a literal group of its own, make 4 bytes of every 3.
+std::size_t byterun1_bound(std::size_t n);
 
 // Saves the screen as an IFF file through the naming dialog and the
 // questions "Do you want a DP2 enhanced file? " and "Do you want a

@@ -925,14 +925,15 @@ TEST(ByteRun1, RunsAndLiteralGroups) {
         {"300 equal", std::vector<uint8_t>(300, 7), {0x82, 7, 0x82, 7, 211, 7}},
         {"alternating", alternating, want_alternating},
         {"two equal end a literal", {1, 2, 3, 3, 4}, {1, 1, 2, 0xFF, 3, 0, 4}},
+        {"lone bytes between pairs: the longest output", {1, 2, 2, 3, 4, 4, 5}, {0, 1, 0xFF, 2, 0, 3, 0xFF, 4, 0, 5}},
         {"lone byte", {5}, {0, 5}},
         {"empty", {}, {}},
         {"128 equal", std::vector<uint8_t>(128, 0), {0x82, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> out;
-        byterun1_pack(c.in, out);
+        std::vector<uint8_t> out(byterun1_bound(c.in.size()));
+        out.resize(byterun1_pack(c.in, out));
         EXPECT_EQ(out, c.out);
     }
 }
@@ -964,24 +965,36 @@ TEST_F(FormatWriterTest, CancelledSavesLeaveNoFile) {
     }
 }
 
-// Without memory for the run table a compressed save says so before any
-// file is made.
-TEST_F(FormatWriterTest, NoRoomForTheRunTableMakesNoFile) {
+// Without memory for its work areas a save makes no file. BMP and Targa (the
+// run table of a compressed file), Pictor and ColoRIX say so once their
+// questions are answered; the IFF save takes its areas first and ends at
+// once with -5, asking and showing nothing.
+TEST_F(FormatWriterTest, NoRoomForWorkAreasMakesNoFile) {
     struct Case {
         const Format& (*format)();
         const char* typed;
+        size_t keep;  // near heap left: the output buffer takes what there is
+        int16_t result;
+        bool shown;  // "Not enough memory" on the screen
     };
-    for (const auto& [format, typed] : {Case{bmp_format, "YY\r"}, Case{targa_format, "YYY\r"}}) {
-        SCOPED_TRACE(format().name);
+    const Case cases[] = {
+        {bmp_format, "YY\r", 6000, 0, true},          {targa_format, "YYY\r", 6000, 0, true},
+        {pictor_format, "Y\r", 6000, 0, true},        {colorix_format, "Y\r", 6000, 0, true},
+        {iff_format, "", 2000, WRITE_NO_MEMORY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format().name);
         show(Screen::C256, 640, 100, 0, 0);
-        // The output buffer takes what is left, more than its 5000 bytes.
-        const size_t take = pc::dos::near_available() - 6000;
+        const size_t take = pc::dos::near_available() - c.keep;
         ASSERT_TRUE(pc::dos::near_reserve(take));
         std::array<char, kOutputNameSize> name{"C:\\PIC"};
-        keys(typed);
-        EXPECT_EQ(run([&] { format().write(name); }), 0);
+        keys(c.typed);
+        int16_t result = 1;
+        EXPECT_EQ(run([&] { result = c.format().write(name); }), 0);
         pc::dos::near_release(take);
+        EXPECT_EQ(result, c.result);
         EXPECT_TRUE(host_.keys.empty());
+        EXPECT_EQ(writer.areas_in_use != 0, c.shown);
         restore_all_areas();
         EXPECT_TRUE(files().empty());
     }
