@@ -127,10 +127,12 @@ std::array<uint8_t, kTargaHeaderSize> expanded_header(const std::array<uint8_t, 
     return h;
 }
 
-// The rows as 15-bit words after the header: 0, a writer result, or
-// FILE_ERROR when the source ends early.
-int16_t write_expanded_rows(const std::array<uint8_t, kTargaHeaderSize>& header) {
-    if (const int16_t written = write_output(header); is_error(written)) return written;
+// How the copy's rows ended.
+enum class Copied { All, SourceEnded, WriteFailed };
+
+// The rows as 15-bit words after the header.
+Copied write_expanded_rows(const std::array<uint8_t, kTargaHeaderSize>& header) {
+    if (is_error(write_output(header))) return Copied::WriteFailed;
     RowSource& rs = row_source;
     rs.row_buffer = surface.line_buffer.data();
     rs.restart = 1;
@@ -140,13 +142,11 @@ int16_t write_expanded_rows(const std::array<uint8_t, kTargaHeaderSize>& header)
     const std::size_t bytes = std::size_t{2} * source_width(rs);
     while (rs.rows_left != 0) {
         const int16_t got = fetch_row(rs);
-        if (got < 0) return FILE_ERROR;
+        if (got < 0) return Copied::SourceEnded;
         if (got == 0) break;
-        if (const int16_t written = write_output(std::span(surface.line_buffer).first(bytes)); is_error(written)) {
-            return written;
-        }
+        if (is_error(write_output(std::span(surface.line_buffer).first(bytes)))) return Copied::WriteFailed;
     }
-    return 0;
+    return Copied::All;
 }
 
 int16_t write_expansion() {
@@ -171,9 +171,10 @@ int16_t write_expansion() {
     }
     show_area_message(static_cast<int16_t>(message_row() + 3), 0,
                       "Expanding " + source + " into " + std::string(text_of(name)));
-    int16_t result = write_expanded_rows(header);
+    const Copied copied = write_expanded_rows(header);
     restore_all_areas();
-    if (result == FILE_ERROR) {
+    int16_t result = copied == Copied::WriteFailed ? WRITE_DISK_FULL : WRITE_SAVED;
+    if (copied == Copied::SourceEnded) {
         // The picture file ended early: the copy would be incomplete.
         show_area_message(message_row(), 0, "File error in " + source);
         result = NOT_VALID;

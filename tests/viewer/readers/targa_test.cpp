@@ -6,6 +6,8 @@
 // loop's 'E' on a booted PC with a drive: the raw 16-bit copy it writes.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "tests/viewer/readers/reader_fixture.h"
 #include "tests/viewer/writers/writer_fixture.h"
 #include "viewer/readers/targa.h"
+#include "viewer/display/font.h"
 #include "viewer/runtime/fixed_text.h"
+#include "viewer/runtime/pointer.h"
+#include "viewer/runtime/text_screen.h"
 #include "viewer/viewing/view_commands.h"
 
 namespace kavo {
@@ -233,6 +238,91 @@ TEST_F(TargaExpand, ColourMappedThroughThePaletteAndNoFileReplaced) {
     const auto word = [&](std::size_t i) { return static_cast<uint16_t>(out[18 + 2 * i] | out[19 + 2 * i] << 8); };
     const std::vector<uint16_t> expected{0x03E0, 0x03E0, 0x03E0, 0x03E0, 0x7C00, 0x03E0, 0x001F, 0x7FFF};
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(word(i), expected[i]) << i;
+}
+
+// Passes the keys on and keeps the message rows (text rows 0 and 1) as the
+// screen shows them when the last key is asked for.
+class MessageAtLastKey final : public pc::Host {
+public:
+    explicit MessageAtLastKey(test::KeyFeeder& keys) : keys_(keys) {}
+    void idle(pc::Idle why) override {
+        if (why == pc::Idle::Key && keys_.keys.size() == 1) rows = message_rows();
+        keys_.idle(why);
+    }
+    uint64_t now_ms() override { return keys_.now_ms(); }
+
+    static std::vector<uint32_t> message_rows() {
+        const pc::Frame frame = test::scanned_frame();
+        const std::size_t pixels = std::size_t{2} * current_font.char_height * static_cast<std::size_t>(frame.width);
+        return {frame.rgb.begin(), frame.rgb.begin() + static_cast<std::ptrdiff_t>(std::min(pixels, frame.rgb.size()))};
+    }
+    std::vector<uint32_t> rows;
+
+private:
+    test::KeyFeeder& keys_;
+};
+
+// The ways an expansion fails: the copy cannot be made, the disk fills up
+// while it is written, the source ends early (cut after it was shown). Each
+// says so over the picture and waits for Enter; afterwards the folder holds
+// exactly what it held before, every file unchanged: no copy, no temporary.
+TEST_F(TargaExpand, FailuresSaySoAndLeaveTheFolderAsItWas) {
+    struct Case {
+        const char* what;
+        const char* typed;  // the copy's name
+        rlim_t size_limit;  // 0: none
+        std::size_t cut;    // the source's length for 'E', 0: whole
+        const char* message;
+    };
+    const Case cases[] = {
+        {"create refused", "NONE\\OUT", 0, 0, "Can't open C:\\NONE\\OUT.TGA"},
+        {"disk full after two rows", "OUT", 18 + 2 * 18 + 4, 0, "File error, disk probably full"},
+        {"source cut in the third row", "OUT", 0, 18 + 2 * 36 + 10, "File error in PIC.TGA"},
+    };
+    const PeerPicture picture = pattern(9, 4, 30);
+    std::vector<uint8_t> rle;
+    for (const uint8_t b : bgr_pixels(picture, 0x20)) {  // one literal packet a pixel
+        if (rle.size() % 4 == 0) rle.push_back(0);
+        rle.push_back(b);
+    }
+    const std::vector<uint8_t> source = tga_header(9, 4, 24, 10, 0x20) + rle;
+    const auto folder = [&] {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root())) {
+            if (e.is_regular_file()) files[e.path().lexically_relative(root()).string()] = test::read_host_file(e.path());
+        }
+        return files;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("PIC.TGA", source);
+        write("OUT.BAK", {'k', 'e', 'e', 'p'});
+        ASSERT_EQ(show_file("PIC.TGA", SHOW_ON_SCREEN, 0), 0);
+        if (c.cut != 0) std::filesystem::resize_file(path("PIC.TGA"), c.cut);
+        const auto before = folder();
+        type("EY");
+        type(c.typed);
+        type("\r");
+        type("\r");     // "Press Enter to continue"
+        type("\x1b");   // leaves the viewing loop
+        MessageAtLastKey host(feeder_);
+        pc::set_host(&host);
+        int16_t result = 0;
+        {
+            std::optional<test::FileSizeLimit> limit;
+            if (c.size_limit != 0) limit.emplace(c.size_limit);
+            result = view_commands("PIC.TGA", image_header.width);
+        }
+        pc::set_host(&feeder_);
+        EXPECT_EQ(result, 27);
+        EXPECT_TRUE(feeder_.keys.empty());
+        EXPECT_EQ(folder(), before);
+        // The message as two lines drawn alone on a clear screen look.
+        clear_display(screen_mode.screen_width, screen_mode.screen_height, kWindowSegment);
+        draw_text(0, 0, pointer.fill_color, c.message);
+        draw_text(1, 0, pointer.fill_color, "Press Enter to continue");
+        EXPECT_EQ(host.rows, MessageAtLastKey::message_rows());
+    }
 }
 
 }  // namespace
