@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <utility>
 
 #include "pc/services/console.h"
@@ -29,8 +32,10 @@ namespace kavo::test {
 namespace {
 
 // C16Dac: the planar 16-colour screen with its colours from the DAC
-// palette rather than the EGA palette registers.
-enum class Screen { C256, C16Ega, C16Dac, C16Packed, Hi15, Hi24 };
+// palette rather than the EGA palette registers. C16Svga: the planar 800 x
+// 600 mode on EGA registers; C16LowNibble: the S3 board's packed 1024 x 768
+// mode, which keeps the left pixel of a byte in the low nibble.
+enum class Screen { C256, C16Ega, C16Dac, C16Packed, Hi15, Hi24, C16Svga, C16LowNibble };
 
 struct Format {
     const char* name;
@@ -140,11 +145,17 @@ protected:
     std::vector<Rgb> show(Screen kind, uint16_t w, uint16_t h, uint16_t left, uint16_t top,
                           const std::function<uint8_t(int, int)>& make = runs) {
         const uint16_t bytes = kind == Screen::Hi15 ? 2 : kind == Screen::Hi24 ? 3 : 1;
-        screen(kind == Screen::C16Ega || kind == Screen::C16Dac ? Layout::Planar16
-               : kind == Screen::C16Packed                      ? Layout::Packed16
-                                                                : Layout::Linear256);
+        if (kind == Screen::C16Svga) {
+            board_screen("default", 0x29);
+        } else if (kind == Screen::C16LowNibble) {
+            board_screen("s3", 0x6C);
+        } else {
+            screen(kind == Screen::C16Ega || kind == Screen::C16Dac ? Layout::Planar16
+                   : kind == Screen::C16Packed                      ? Layout::Packed16
+                                                                    : Layout::Linear256);
+        }
         palette(kind == Screen::C256 ? 256 : 16);
-        palette_state.register_palette = kind == Screen::C16Ega ? 1 : 0;
+        palette_state.register_palette = kind == Screen::C16Ega || kind == Screen::C16Svga ? 1 : 0;
         for (uint8_t i = 0; i < 16; ++i) palette_state.ega_registers[i] = static_cast<uint8_t>((i * 11 + 5) & 63);
         // A hi-colour screen is the 256-colour one read as 2 or 3 bytes a
         // pixel: the picture's bytes are drawn as that many 8-bit pixels.
@@ -292,6 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"tiff_256_as_24_bits", tiff_format, "Y", Screen::C256, 201, 77, 17, 9, 0},
                       RoundTrip{"tiff_16_ega", tiff_format, "", Screen::C16Ega, 200, 60, 13, 3, 0},
                       RoundTrip{"tiff_16_packed", tiff_format, "", Screen::C16Packed, 100, 40, 8, 4, 0},
+                      RoundTrip{"tiff_16_packed_low_nibble_left", tiff_format, "", Screen::C16LowNibble, 100, 40, 9, 4, 0},
                       RoundTrip{"tiff_hi15", tiff_format, "", Screen::Hi15, 151, 50, 10, 2, 0},
                       RoundTrip{"tiff_hi24", tiff_format, "", Screen::Hi24, 101, 50, 10, 2, 0},
                       RoundTrip{"iff_256_ilbm_plain", iff_format, "NN", Screen::C256, 201, 77, 17, 9, 0},
@@ -460,10 +472,35 @@ TEST_F(FormatWriterTest, PaletteFileHeaderAndSize) {
     }
 }
 
+// The first directory as libtiff's tiffdump lists it: tag -> its values;
+// tag 0 holds the directory's offset and the next one's.
+std::map<int, std::vector<uint32_t>> tiffdump_directory(const std::filesystem::path& file) {
+    std::map<int, std::vector<uint32_t>> out;
+    const std::string dump = file.string() + ".dump";
+    if (std::system(("tiffdump -m 1000 '" + file.string() + "' > '" + dump + "' 2>/dev/null").c_str()) != 0) return out;
+    std::ifstream in(dump);
+    const std::regex directory(R"(^Directory 0: offset (\d+) .*next (\d+))");
+    const std::regex entry(R"(\((\d+)\) \w+ \(\d+\) (\d+)<([^>]*)>)");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, directory)) {
+            out[0] = {static_cast<uint32_t>(std::stoul(m[1])), static_cast<uint32_t>(std::stoul(m[2]))};
+        } else if (std::regex_search(line, m, entry)) {
+            std::vector<uint32_t>& values = out[std::stoi(m[1])];
+            std::istringstream list(m[3]);
+            for (uint32_t v = 0; list >> v;) values.push_back(v);
+            EXPECT_EQ(values.size(), std::stoul(m[2])) << line;
+        }
+    }
+    return out;
+}
+
 // The IFD of each kind: where the colour map or the bits per sample sit,
 // where the strip starts and how long it is; a 16-colour picture 100 pixels
-// wide is written 104 wide; a component of 255 is 65280 in the map.
+// wide is written 104 wide; a component of 255 is 65280 in the map. tiffdump
+// lists the same directory.
 TEST_F(FormatWriterTest, TiffDirectoryPlacesMapAndStrip) {
+    const bool tiffdump = have_tool("tiffdump");
     struct Case {
         Screen screen;
         uint16_t width, height;
@@ -516,19 +553,50 @@ TEST_F(FormatWriterTest, TiffDirectoryPlacesMapAndStrip) {
             EXPECT_EQ(word(134 + 2 * (entries + 5)), colors[5].green << 8);
             EXPECT_EQ(word(134 + 2 * (2 * entries + 5)), colors[5].blue << 8);
         }
+        if (tiffdump) {
+            std::map<int, std::vector<uint32_t>> want{
+                {0, {8, 0}},
+                {254, {0}},
+                {256, {c.width_written}},
+                {257, {c.height}},
+                {258, c.bits == 24 ? std::vector<uint32_t>{8, 8, 8} : std::vector<uint32_t>{c.bits}},
+                {259, {1}},
+                {262, {c.bits == 24 ? 2u : 3u}},
+                {273, {c.data}},
+                {278, {c.height}},
+                {279, {c.height * c.row_bytes}},
+            };
+            if (c.bits == 24) {
+                want[277] = {3};
+            } else {
+                const size_t entries = c.bits == 8 ? 256 : 16;
+                std::vector<uint32_t>& map = want[320];
+                for (const auto component : {&Rgb::red, &Rgb::green, &Rgb::blue}) {
+                    for (size_t i = 0; i < entries; ++i) map.push_back(uint32_t{colors[i].*component} << 8);
+                }
+            }
+            EXPECT_EQ(tiffdump_directory(host_file("PIC.TIF")), want);
+        }
         std::filesystem::remove(host_file("PIC.TIF"));
     }
+    if (!tiffdump) GTEST_SKIP() << "tiffdump missing: the directory was read by the test alone";
 }
 
+// The left pixel of a byte goes to the high nibble from every 16-colour
+// layout, the S3 board's packed mode (left pixel low on the screen) too.
 TEST_F(FormatWriterTest, TiffMapOfFullComponentAndLeftPixelHigh) {
-    show(Screen::C16Ega, 16, 2, 0, 0, [](int x, int) { return static_cast<uint8_t>(x); });
-    palette_state.register_palette = 1;
-    palette_state.ega_registers[0] = 63;  // white: every component 255
-    const auto bytes = read_bytes(save(tiff_format(), ""));
-    ASSERT_EQ(bytes.size(), 230u + 2 * 8);
-    EXPECT_EQ(bytes[134] | bytes[135] << 8, 65280);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 230, bytes.begin() + 238),
-              (std::vector<uint8_t>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
+    for (const Screen kind : {Screen::C16Ega, Screen::C16Packed, Screen::C16LowNibble}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        show(kind, 16, 2, 0, 0, [](int x, int) { return static_cast<uint8_t>(x); });
+        palette_state.register_palette = 1;
+        palette_state.ega_registers[0] = 63;  // white: every component 255
+        const auto bytes = read_bytes(save(tiff_format(), ""));
+        ASSERT_EQ(bytes.size(), 230u + 2 * 8);
+        EXPECT_EQ(bytes[134] | bytes[135] << 8, 65280);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 230, bytes.begin() + 238),
+                  (std::vector<uint8_t>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
+        std::filesystem::remove(host_file("PIC.TIF"));
+    }
 }
 
 uint32_t be32_at(const std::vector<uint8_t>& b, size_t at) {
@@ -803,6 +871,8 @@ TEST_F(FormatWriterTest, ColorixAndEgaPaintFilesHoldTheWholeScreen) {
         {"ColoRIX 256", colorix_format, Screen::C256, "", 10 + 768 + 640 * 480},
         {"ColoRIX 16", colorix16_format, Screen::C16Ega, "N", 10 + 48 + 320 * 480},
         {"ColoRIX 16 from the DAC", colorix16_format, Screen::C16Dac, "N", 10 + 48 + 320 * 480},
+        // Above 480 lines no EGA Paint question: the whole 800 x 600 screen.
+        {"ColoRIX 16 on 800 x 600", colorix600_format, Screen::C16Svga, "", 10 + 48 + 400 * 600, 600},
         {"EGA Paint", colorix16_format, Screen::C16Ega, "Y", 16 + 4 * 80 * 480},
         {"EGA Paint from the DAC", colorix16_format, Screen::C16Dac, "Y", 16 + 4 * 80 * 480},
         {"EGA Paint of 350 lines", colorix350_format, Screen::C16Ega, "Y", 16 + 4 * 80 * 350, 350},
@@ -812,6 +882,7 @@ TEST_F(FormatWriterTest, ColorixAndEgaPaintFilesHoldTheWholeScreen) {
         const int w = 203, h = 70, left = 17, top = 9;
         const std::vector<Rgb> colors = show(c.screen, w, h, left, top);
         screen_mode.screen_height = c.lines;
+        const size_t width = screen_mode.screen_width, plane_bytes = width / 8;
         const auto b = read_bytes(save(c.format(), c.typed));
         ASSERT_EQ(b.size(), c.size);
         size_t wrong = 0;
@@ -822,7 +893,8 @@ TEST_F(FormatWriterTest, ColorixAndEgaPaintFilesHoldTheWholeScreen) {
             wrong = wrong_pixels(colors, w, h, w, left, top, [&](int x, int y) {
                 int index = 0;
                 for (int p = 0; p < 4; ++p) {
-                    const uint8_t byte = b[16 + static_cast<size_t>(slot[p]) * 80 * c.lines + static_cast<size_t>(y) * 80 + x / 8];
+                    const uint8_t byte =
+                        b[16 + static_cast<size_t>(slot[p]) * plane_bytes * c.lines + static_cast<size_t>(y) * plane_bytes + x / 8];
                     if (byte & (0x80 >> (x % 8))) index |= 1 << p;
                 }
                 return index;
@@ -830,19 +902,19 @@ TEST_F(FormatWriterTest, ColorixAndEgaPaintFilesHoldTheWholeScreen) {
         } else {
             const bool c256 = c.screen == Screen::C256;
             EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIX3");
-            EXPECT_EQ(le16_at(b, 4), 640);
-            EXPECT_EQ(le16_at(b, 6), 480);
+            EXPECT_EQ(le16_at(b, 4), width);
+            EXPECT_EQ(le16_at(b, 6), c.lines);
             EXPECT_EQ(b[8], 0xAF);
             EXPECT_EQ(b[9], 0);
             const size_t palette_end = 10 + (c256 ? 768 : 48);
             EXPECT_EQ(std::vector<uint8_t>(b.begin() + 10, b.begin() + static_cast<std::ptrdiff_t>(palette_end)),
                       expected_palette(4, c256 ? 256 : 16));
             wrong = wrong_pixels(colors, w, h, w, left, top, [&](int x, int y) {
-                const size_t row = palette_end + static_cast<size_t>(y) * (c256 ? 640 : 320);
+                const size_t row = palette_end + static_cast<size_t>(y) * (c256 ? width : width / 2);
                 if (c256) return static_cast<int>(b[row + static_cast<size_t>(x)]);
                 int index = 0;
                 for (size_t p = 0; p < 4; ++p) {
-                    if (b[row + p * 80 + static_cast<size_t>(x) / 8] & (0x80 >> (x % 8))) index |= 1 << p;
+                    if (b[row + p * plane_bytes + static_cast<size_t>(x) / 8] & (0x80 >> (x % 8))) index |= 1 << p;
                 }
                 return index;
             });
@@ -850,19 +922,6 @@ TEST_F(FormatWriterTest, ColorixAndEgaPaintFilesHoldTheWholeScreen) {
         EXPECT_EQ(wrong, 0u);
         std::filesystem::remove(host_file(std::string("PIC.") + c.format().ext));
     }
-}
-
-// Above 480 lines no EGA Paint file is offered: the save asks nothing more
-// and writes the whole 800 x 600 standard screen.
-TEST_F(FormatWriterTest, NoEgaPaintQuestionAbove480Lines) {
-    show(Screen::C16Ega, 40, 20, 0, 0);
-    screen_mode.screen_width = 800;
-    screen_mode.screen_height = 600;
-    const auto b = read_bytes(save(colorix600_format(), ""));
-    ASSERT_EQ(b.size(), 10 + 48 + 400u * 600);
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIX3");
-    EXPECT_EQ(le16_at(b, 4), 800);
-    EXPECT_EQ(le16_at(b, 6), 600);
 }
 
 TEST(ColorixStandardScreen, FollowsTheModesSize) {
@@ -1133,6 +1192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnReaderCase{"pc_paint_ega", pictor_format, Screen::C16Ega, "N", false, -1, 202},
                       OwnReaderCase{"colorix_256", colorix_format, Screen::C256, "", true, 0, 640},
                       OwnReaderCase{"colorix_16_dac", colorix16_format, Screen::C16Dac, "N", true, 0, 640},
+                      OwnReaderCase{"colorix_16_800x600", colorix600_format, Screen::C16Svga, "", true, 0, 800},
                       OwnReaderCase{"ega_paint", colorix16_format, Screen::C16Ega, "Y", true, 0, 640}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

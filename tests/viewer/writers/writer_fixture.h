@@ -26,6 +26,8 @@
 #include "pc/video/bios.h"
 #include "pc/video/ports.h"
 #include "tests/pc/services/file_size_limit.h"
+#include "tests/pc/video/board_file.h"
+#include "tests/viewer/common/board_config.h"
 #include "tests/viewer/common/peer_pictures.h"
 #include "tests/viewer/common/viewer_machine.h"
 #include "viewer/display/chipset.h"
@@ -37,6 +39,7 @@
 #include "viewer/runtime/input.h"
 #include "viewer/runtime/pointer.h"
 #include "viewer/runtime/settings.h"
+#include "viewer/startup/startup_checks.h"
 #include "viewer/writers/screen_read.h"
 #include "viewer/writers/writer.h"
 
@@ -159,6 +162,34 @@ protected:
             surface.linear_screen = 1;
         }
         surface.plane_state = 0;
+    }
+
+    // Sets the mode `ax` of a board the way kavo sets it: the board booted
+    // with its configuration file in the mode block, the start-up checks
+    // done, the entry loaded for a picture of the mode's size.
+    void board_screen(const std::string& board, uint16_t ax) const {
+        boot(board);
+        use_builtin_font();
+        configure_mode_block(pc::test::read_board_file(board));
+        settings.check_adapter = 1;
+        settings.ignore_vesa = 1;  // the board file, not a VESA rebuild
+        check_display();
+        scan_mode_lists();
+        const ModeStructures& m = mode_structures();
+        const ModeEntry* entry = nullptr;
+        for (const ModeList* list : {&m.list_256, &m.list_16, &m.list_hi}) {
+            for (const ModeEntry& e : *list) {
+                if (e.width != 0 && e.reg_ax == ax) entry = &e;
+            }
+        }
+        ASSERT_NE(entry, nullptr) << board << " has no mode " << ax;
+        settings.color256 = entry->kind == 1 ? 1 : 0;
+        image_header.width = entry->width;
+        image_header.height = entry->height;
+        load_mode(*entry);
+        ASSERT_EQ(set_video_mode(entry->reg_ax, entry->reg_bx, entry->reg_cx, entry->reg_dx), 0);
+        for (auto& t : surface.translate_table) t = static_cast<uint8_t>(&t - surface.translate_table.data());
+        mode_selection.graphics_on = 1;
     }
 
     // Distinct colours for every index, so a decoded colour tells its index.
