@@ -1,7 +1,7 @@
 // The IFF reader: ILBM and PBM bodies written here from the layout, plain
-// and ByteRun1, decoded through the reader kit; pictures made by netpbm's
-// ppmtoilbm shown through show_file and compared with ilbmtoppm's decode as
-// the 6-bit DAC shows it.
+// and ByteRun1, decoded through the reader kit (the compressed PBM ones by
+// ilbmtoppm too); pictures made by netpbm's ppmtoilbm shown through
+// show_file and compared with ilbmtoppm's decode as the 6-bit DAC shows it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/kit/reader_kit.h"
+#include "tests/viewer/readers/peer_picture.h"
 #include "tests/viewer/readers/reader_fixture.h"
 #include "viewer/readers/row_source.h"
 
@@ -153,6 +154,7 @@ struct LayoutCase {
     Body body;
     bool narrow;
     uint8_t masking;
+    bool peer = false;  // ilbmtoppm reads the file as the same picture
 };
 
 class IlbmLayouts : public ::testing::TestWithParam<LayoutCase> {};
@@ -176,13 +178,25 @@ TEST_P(IlbmLayouts, RowsHoldThePixelsWritten) {
     }
     EXPECT_EQ(r.picture(c.width, c.height), expected);
     EXPECT_EQ(r.header.file_palette[1], (Rgb{37, 91, 242}));
+    if (!c.peer) return;
+    if (!test::have_tool("ilbmtoppm")) GTEST_SKIP() << "netpbm is not installed";
+    const test::PeerDir dir;
+    ASSERT_TRUE(dir.ready());
+    const Bytes file = f.bytes();
+    dir.write("pic.lbm", std::string(file.begin(), file.end()));
+    const test::PeerPicture read = dir.decode("ilbmtoppm", "pic.lbm");
+    const test::PeerPicture want = test::make_picture(c.width, c.height, [&](int x, int y) {
+        const Rgb rgb = r.header.file_palette[expected[static_cast<size_t>(y) * c.width + static_cast<size_t>(x)]];
+        return uint32_t{rgb.red} << 16 | uint32_t{rgb.green} << 8 | rgb.blue;
+    });
+    EXPECT_EQ(test::pixels_differing(read, want, 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Iff, IlbmLayouts,
     ::testing::Values(LayoutCase{"pbm_plain_odd_width", true, 37, 5, 8, Body::Plain, false, 0},
-                      LayoutCase{"pbm_byterun1", true, 37, 5, 8, Body::ByteRun1, false, 0},
-                      LayoutCase{"pbm_byterun1_no_ops", true, 37, 5, 8, Body::NoOps, false, 0},
+                      LayoutCase{"pbm_byterun1", true, 37, 5, 8, Body::ByteRun1, false, 0, true},
+                      LayoutCase{"pbm_byterun1_no_ops", true, 37, 5, 8, Body::NoOps, false, 0, true},
                       LayoutCase{"ilbm_plain_100_wide", false, 100, 6, 4, Body::Plain, false, 0},
                       LayoutCase{"ilbm_byterun1_no_ops", false, 45, 4, 3, Body::NoOps, false, 0},
                       LayoutCase{"ilbm_plain_width_by_8", false, 100, 6, 4, Body::Plain, true, 0},
