@@ -87,12 +87,6 @@ void load_table() {
     }
 }
 
-int port_slot(uint16_t port) {
-    for (size_t i = 0; i < g_chip->ports.size(); ++i)
-        if (g_chip->ports[i].port == port) return static_cast<int>(i);
-    return -1;
-}
-
 uint8_t read_indexed(RegGroup g, uint8_t index) {
     uint8_t v = 0;
     if (g_chip->read_register && g_chip->read_register(g, index, v)) return v;
@@ -124,36 +118,31 @@ const ChipSet& chipset() { return *g_chip; }
 uint8_t chip_register_read(RegGroup g) { return read_indexed(g, group(g).index); }
 void chip_register_write(RegGroup g, uint8_t value) { write_indexed(g, group(g).index, value); }
 
-bool chip_port_read(uint16_t port, uint8_t& value) {
+ChipPort chip_port(uint16_t port) {
     const ExtPair& e = g_chip->ext;
-    if (e.index_port && port == e.index_port) {
-        value = static_cast<uint8_t>(adapter.ext.index | e.index_id);
-        return true;
-    }
-    if (e.index_port && port == e.index_port + 1) {
-        value = read_indexed(RegGroup::Ext, adapter.ext.index);
-        return true;
-    }
-    int s = port_slot(port);
-    if (s < 0) return false;
-    value = read_indexed(RegGroup::Port, static_cast<uint8_t>(s));
-    return true;
+    if (e.index_port && port == e.index_port) return {ChipPort::kExtIndex};
+    if (e.index_port && port == e.index_port + 1) return {ChipPort::kExtData};
+    for (size_t i = 0; i < g_chip->ports.size(); ++i)
+        if (g_chip->ports[i].port == port) return {ChipPort::kSingle, static_cast<uint8_t>(i)};
+    return {};
 }
 
-bool chip_port_write(uint16_t port, uint8_t value) {
-    const ExtPair& e = g_chip->ext;
-    if (e.index_port && port == e.index_port) {
-        adapter.ext.index = static_cast<uint8_t>(value & e.index_mask);
-        return true;
+uint8_t chip_port_read(ChipPort p) {
+    switch (p.kind) {
+        case ChipPort::kExtIndex: return static_cast<uint8_t>(adapter.ext.index | g_chip->ext.index_id);
+        case ChipPort::kExtData: return read_indexed(RegGroup::Ext, adapter.ext.index);
+        case ChipPort::kSingle: return read_indexed(RegGroup::Port, p.slot);
+        default: return 0xFF;
     }
-    if (e.index_port && port == e.index_port + 1) {
-        write_indexed(RegGroup::Ext, adapter.ext.index, value);
-        return true;
+}
+
+void chip_port_write(ChipPort p, uint8_t value) {
+    switch (p.kind) {
+        case ChipPort::kExtIndex: adapter.ext.index = static_cast<uint8_t>(value & g_chip->ext.index_mask); break;
+        case ChipPort::kExtData: write_indexed(RegGroup::Ext, adapter.ext.index, value); break;
+        case ChipPort::kSingle: write_indexed(RegGroup::Port, p.slot, value); break;
+        default: break;
     }
-    int s = port_slot(port);
-    if (s < 0) return false;
-    write_indexed(RegGroup::Port, static_cast<uint8_t>(s), value);
-    return true;
 }
 
 void misc_output_written() { decode_banks(); }

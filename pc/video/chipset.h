@@ -98,9 +98,17 @@ const ChipSet& chipset();  // the active board's
 // chip's hooks, locks and masks.
 uint8_t chip_register_read(RegGroup group);
 void chip_register_write(RegGroup group, uint8_t value);
-// Chip ports: false when the port is not the chip's.
-bool chip_port_read(uint16_t port, uint8_t& value);
-bool chip_port_write(uint16_t port, uint8_t value);
+// What the active chip set decodes at an I/O port: its index/data pair or
+// one of its single ports. The port decoding (ports.cpp) looks each port up
+// once per chip set and keeps the answer in a table.
+struct ChipPort {
+    enum Kind : uint8_t { kNone, kExtIndex, kExtData, kSingle };
+    Kind kind = kNone;
+    uint8_t slot = 0;  // kSingle: position in ChipSet::ports
+};
+ChipPort chip_port(uint16_t port);
+uint8_t chip_port_read(ChipPort port);
+void chip_port_write(ChipPort port, uint8_t value);
 void misc_output_written();
 // Registers to power-on values (reset_adapter) or mode-set values.
 void reset_chip_registers();

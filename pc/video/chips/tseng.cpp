@@ -50,7 +50,7 @@ void et4000_set_window(int window, uint32_t base) {
     auto bank = static_cast<uint8_t>((base >> 16) & 0x0F);
     uint8_t v = window == 0 ? static_cast<uint8_t>(bank * 0x11)
                             : static_cast<uint8_t>((adapter.chip_ports[0] & 0x0F) | (bank << 4));
-    chip_port_write(kSegmentSelect, v);
+    chip_port_write(chip_port(kSegmentSelect), v);
 }
 
 constexpr std::array kEt3000Registers{
