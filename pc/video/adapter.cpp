@@ -7,6 +7,7 @@
 
 #include "pc/core/address_space.h"
 #include "pc/video/chipset.h"
+#include "pc/video/window.h"
 
 namespace pc {
 
@@ -27,10 +28,8 @@ void load_writable(RegisterGroup& g, const std::array<uint8_t, N>& masks) {
     std::copy(masks.begin(), masks.end(), g.writable.begin());
 }
 
-// Window decode by the graphics controller's memory map select.
-struct WindowMap {
-    uint32_t start, size;
-};
+}  // namespace
+
 WindowMap window_map() {
     switch ((adapter.gc.value[gc::kMisc] >> gc::kMapShift) & 3) {
         case 0: return {0x00000, 0x20000};
@@ -39,6 +38,8 @@ WindowMap window_map() {
         default: return {0x18000, 0x08000};
     }
 }
+
+namespace {
 
 class BoardBus final : public DisplayBus {
 public:

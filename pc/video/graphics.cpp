@@ -2,9 +2,13 @@
 // display memory: latches, write modes 0-3, set/reset, logical function,
 // rotate, bit mask, map mask, read map select and colour compare.
 #include <bit>
+#include <cstring>
 
+#include "pc/core/address_space.h"
 #include "pc/video/adapter.h"
 #include "pc/video/chipset.h"
+#include "pc/video/planar_run.h"
+#include "pc/video/window.h"
 
 namespace pc {
 namespace {
@@ -85,6 +89,106 @@ void memory_write(uint32_t address, uint8_t v) {
                                                        (adapter.latch[p] & ~mask));
         adapter.vram[base + p] = out;
     }
+}
+
+namespace {
+
+constexpr uint16_t kGraphicsDataPort = 0x3CF;
+
+// The first window address of a run of `span` bytes from physical address
+// `address`, in the mode's address space from `base`; false when any of it
+// lies outside the window's decode.
+bool window_run(uint32_t address, size_t span, uint32_t base, uint32_t& first) {
+    if (address < kDisplayStart || address >= kDisplayEnd) return false;
+    const WindowMap m = window_map();
+    const uint32_t local = address - kDisplayStart - m.start;
+    if (local >= m.size || span > m.size - local) return false;
+    first = base + local;
+    return true;
+}
+
+// Each bit of `bits` (one a plane) as a byte of 0xFF in its plane's place.
+uint32_t plane_lanes(uint8_t bits) {
+    uint32_t lanes = 0;
+    for (int p = 0; p < 4; ++p)
+        if ((bits >> p) & 1) lanes |= 0xFFu << (8 * p);
+    return lanes;
+}
+
+// The four plane bytes of one address, plane p's in bits 8p..8p+7.
+uint32_t plane_word(const uint8_t* at) {
+    uint32_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, at, sizeof w);
+    } else {
+        for (int p = 3; p >= 0; --p) w = (w << 8) | at[p];
+    }
+    return w;
+}
+
+void store_plane_word(uint8_t* at, uint32_t w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &w, sizeof w);
+    } else {
+        for (int p = 0; p < 4; ++p) at[p] = static_cast<uint8_t>(w >> (8 * p));
+    }
+}
+
+// The pixels `mask` of one address take colours `planes` through the
+// logical function, in the planes `lanes` enables.
+void merge(uint8_t* at, uint32_t planes, uint8_t mask, uint32_t lanes, int function) {
+    const uint32_t old = plane_word(at);
+    uint32_t value = planes;
+    switch (function) {
+        case 1: value &= old; break;
+        case 2: value |= old; break;
+        case 3: value ^= old; break;
+        default: break;
+    }
+    const uint32_t m = (mask * 0x01010101u) & lanes;
+    store_plane_word(at, (old & ~m) | (value & m));
+}
+
+}  // namespace
+
+bool write_mode2_pixels(uint32_t address, std::span<const PlaneBits> run) {
+    const auto& g = adapter.gc.value;
+    if (memory_linear() || (g[gc::kMode] & gc::kWriteModeBits) != 2) return false;
+    if (adapter.gc.index != gc::kBitMask || chip_port(kGraphicsDataPort).kind != ChipPort::kNone) return false;
+    if (adapter.read_base != adapter.write_base) return false;
+    uint32_t first = 0;
+    if (!window_run(address, run.size(), adapter.write_base, first)) return false;
+    size_t last = run.size();
+    while (last > 0 && run[last - 1].mask == 0) --last;
+    if (last == 0) return true;
+    const uint32_t wrap = plane_size() - 1;
+    const uint32_t lanes = plane_lanes(adapter.seq.value[seq::kMapMask]);
+    const int function = (g[gc::kDataRotate] >> 3) & 3;
+    uint8_t* vram = adapter.vram.data();
+    for (size_t i = 0; i + 1 < last; ++i) {
+        if (run[i].mask) merge(vram + ((first + i) & wrap) * 4, run[i].planes, run[i].mask, lanes, function);
+    }
+    // The last pixel read its address after the others were written there.
+    const PlaneBits& end = run[last - 1];
+    uint8_t* at = vram + ((first + last - 1) & wrap) * 4;
+    const auto final_bit = static_cast<uint8_t>(end.mask & -end.mask);
+    merge(at, end.planes, static_cast<uint8_t>(end.mask & ~final_bit), lanes, function);
+    for (int p = 0; p < 4; ++p) adapter.latch[p] = at[p];
+    merge(at, end.planes, final_bit, lanes, function);
+    graphics_write_data(final_bit);
+    return true;
+}
+
+bool read_planes(uint32_t address, uint32_t stride, std::span<uint32_t> out) {
+    if (out.empty()) return true;
+    if (memory_linear() || (adapter.gc.value[gc::kMode] & gc::kReadMode1)) return false;
+    uint32_t first = 0;
+    const size_t span = (out.size() - 1) * static_cast<size_t>(stride) + 1;
+    if (!window_run(address, span, adapter.read_base, first)) return false;
+    const uint32_t wrap = plane_size() - 1;
+    const uint8_t* vram = adapter.vram.data();
+    for (size_t i = 0; i < out.size(); ++i) out[i] = plane_word(vram + ((first + i * stride) & wrap) * 4);
+    return true;
 }
 
 }  // namespace pc

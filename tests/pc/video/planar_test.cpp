@@ -2,6 +2,10 @@
 // read map select, as seen through the A000 window and through scanout.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "board_state.h"
+#include "pc/video/planar_run.h"
 #include "video_fixture.h"
 
 namespace pc::test {
@@ -113,6 +117,112 @@ TEST(Planar, ScanoutOfAPatternThroughThePaletteRegisters) {
         EXPECT_EQ(pixel(f, x, 5), (red << 16) | 0xFF) << x;
     }
     EXPECT_EQ(pixel(f, 0, 4), 0x0000FFu);  // colour 0 -> DAC 16 = (0, 0, 63)
+}
+
+// The one-call row operations against the accesses they stand for, on
+// random display memory, in the register states a program may leave: where
+// a call does its work, memory, registers and latches end as after the
+// accesses; where it refuses, nothing has changed.
+struct RunState {
+    const char* name;
+    uint16_t mode;          // BIOS mode
+    uint16_t registers[4];  // out16 values to 3CEh (3C4h for the map mask), in order
+    bool done;              // the call does the work (false: refuses)
+};
+
+void set_registers(const RunState& s) {
+    call10(s.mode);
+    for (uint16_t r : s.registers) {
+        if (r == 0) continue;
+        out16((r & 0xFF) == 0x02 ? 0x3C4 : 0x3CE, r);
+    }
+}
+
+void fill_random(std::mt19937& rng) {
+    for (size_t i = 0; i < adapter.vram.size(); ++i) adapter.vram[i] = static_cast<uint8_t>(rng());
+}
+
+TEST(PlanarRun, WriteMode2PixelsLeaveWhatThePixelLoopLeaves) {
+    // Write mode 2 with the index left on the bit mask, as put_line has it.
+    const RunState states[] = {
+        {"replace", 0x12, {0x0205, 0x0008}, true},
+        {"or, two planes", 0x12, {0x0502, 0x0205, 0x1003, 0x0008}, true},
+        {"and", 0x12, {0x0205, 0x0803, 0x0008}, true},
+        {"xor, no planes", 0x12, {0x0002, 0x0205, 0x1803, 0x0008}, true},
+        {"write mode 0", 0x12, {0x0005, 0x0008}, false},
+        {"index on the read map", 0x12, {0x0205, 0x0004}, false},
+        {"chain 4", 0x13, {0x4205, 0x0008}, false},
+    };
+    std::mt19937 rng(27);
+    boot_board("default");
+    for (const RunState& s : states) {
+        SCOPED_TRACE(s.name);
+        set_registers(s);
+        fill_random(rng);
+        for (int trial = 0; trial < 40; ++trial) {
+            const BoardState before = BoardState::take();
+            std::vector<PlaneBits> run(1 + rng() % 40);
+            for (PlaneBits& b : run) b = {static_cast<uint32_t>(rng()), static_cast<uint8_t>(rng() % 3 ? rng() : 0)};
+            // The last trials end the run at the window's end.
+            const uint32_t address =
+                trial < 30 ? 0xA0000 + static_cast<uint32_t>(rng() % 0xF000) : 0xB0000 - static_cast<uint32_t>(run.size());
+            for (size_t i = 0; i < run.size(); ++i) {
+                for (int bit = 7; bit >= 0; --bit) {
+                    if (!((run[i].mask >> bit) & 1)) continue;
+                    uint8_t color = static_cast<uint8_t>(rng() & 0xF0);  // the high bits go nowhere
+                    for (int p = 0; p < 4; ++p) color |= static_cast<uint8_t>(((run[i].planes >> (8 * p + bit)) & 1) << p);
+                    out8(0x3CF, static_cast<uint8_t>(1 << bit));
+                    (void)read8(address + static_cast<uint32_t>(i));
+                    write8(address + static_cast<uint32_t>(i), color);
+                }
+            }
+            const BoardState looped = BoardState::take();
+            before.restore();
+            ASSERT_EQ(write_mode2_pixels(address, run), s.done) << trial;
+            EXPECT_EQ(difference(s.done ? looped : before, BoardState::take()), "") << trial;
+        }
+    }
+    // A run past the window's end, and one with the read bank elsewhere.
+    set_registers(states[0]);
+    EXPECT_FALSE(write_mode2_pixels(0xAFFFF, std::vector<PlaneBits>(2, {0, 0xFF})));
+    out8(0x3CD, 0x10);  // ET-4000 segment select: read bank 1, write bank 0
+    EXPECT_FALSE(write_mode2_pixels(0xA0000, std::vector<PlaneBits>(1, {0, 0xFF})));
+}
+
+TEST(PlanarRun, ReadPlanesGiveWhatByteReadsGive) {
+    const RunState states[] = {
+        {"read mode 0", 0x12, {0x0005, 0x0204}, true},
+        {"read mode 1", 0x12, {0x0805}, false},
+        {"chain 4", 0x13, {}, false},
+    };
+    std::mt19937 rng(72);
+    boot_board("default");
+    for (const RunState& s : states) {
+        SCOPED_TRACE(s.name);
+        set_registers(s);
+        fill_random(rng);
+        for (int trial = 0; trial < 40; ++trial) {
+            const uint32_t stride = trial % 3 == 0 ? 1 : 80 + static_cast<uint32_t>(rng() % 50);
+            std::vector<uint32_t> words(1 + rng() % 30);
+            const uint32_t span = static_cast<uint32_t>(words.size() - 1) * stride + 1;
+            const uint32_t address = trial < 30 ? 0xA0000 + static_cast<uint32_t>(rng() % (0x10000 - span)) : 0xB0000 - span;
+            const BoardState before = BoardState::take();
+            ASSERT_EQ(read_planes(address, stride, words), s.done) << trial;
+            EXPECT_EQ(difference(before, BoardState::take()), "") << trial;
+            if (!s.done) continue;
+            const uint8_t read_map = adapter.gc.value[4];
+            for (int p = 0; p < 4; ++p) {
+                out16(0x3CE, static_cast<uint16_t>((p << 8) | 0x04));
+                for (size_t i = 0; i < words.size(); ++i)
+                    ASSERT_EQ(read8(address + static_cast<uint32_t>(i) * stride), (words[i] >> (8 * p)) & 0xFF) << i;
+            }
+            out16(0x3CE, static_cast<uint16_t>((read_map << 8) | 0x04));
+        }
+    }
+    set_registers(states[0]);
+    std::vector<uint32_t> two(2);
+    EXPECT_FALSE(read_planes(0xAFFFF, 1, two));
+    EXPECT_FALSE(read_planes(0xAFFA0, 0x80, two));
 }
 
 }  // namespace
