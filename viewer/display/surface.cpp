@@ -1,11 +1,15 @@
 #include "viewer/display/surface.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "pc/core/address_space.h"
+#include "pc/video/planar_run.h"
 #include "viewer/display/adapter_8514.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
+#include "viewer/display/planar_loops.h"
 #include "viewer/display/vga_registers.h"
 #include "viewer/runtime/little_endian.h"
 #include "viewer/runtime/settings.h"
@@ -206,9 +210,23 @@ uint16_t pack_row(uint32_t row_offset, uint16_t x, uint16_t count, bool translat
     return out;
 }
 
-// One planar scan line through write mode 2: the bit mask selects the pixel,
+// One planar pixel through write mode 2: the bit mask selects the pixel,
 // the read loads the latches, the colour's four bits go to the four planes.
-void write_planar(uint32_t offset, uint16_t x, uint16_t count, bool translate) {
+void write_planar_pixel(uint16_t at, uint8_t mask, uint8_t color) {
+    pc::out8(kGraphicsData, mask);
+    (void)pc::read8(write_segment, at);
+    pc::write8(write_segment, at, color);
+}
+
+bool planar_opaque(uint8_t p, bool overlay) { return !(overlay && p == surface.transparent_color); }
+
+uint8_t planar_color(uint8_t p, bool overlay, bool translate) {
+    return (overlay && translate) ? surface.translate_table[p] : p;
+}
+
+// One planar scan line a pixel at a time; write_planar gives the same
+// memory and registers a plane byte at a time.
+void write_planar_pixels(uint32_t offset, uint16_t x, uint16_t count, bool translate) {
     if (!select_destination(kWindowSegment, false, offset / kBankSize)) return;
     const auto& row = surface.line_buffer;
     const bool overlay = surface.overlay_mode != 0;
@@ -216,12 +234,7 @@ void write_planar(uint32_t offset, uint16_t x, uint16_t count, bool translate) {
     uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t p = row[i];
-        if (!(overlay && p == surface.transparent_color)) {
-            const uint8_t color = (overlay && translate) ? surface.translate_table[p] : p;
-            pc::out8(kGraphicsData, mask);
-            (void)pc::read8(write_segment, at);
-            pc::write8(write_segment, at, color);
-        }
+        if (planar_opaque(p, overlay)) write_planar_pixel(at, mask, planar_color(p, overlay, translate));
         mask = static_cast<uint8_t>(mask >> 1);
         if (mask == 0) {
             mask = 0x80;
@@ -230,6 +243,101 @@ void write_planar(uint32_t offset, uint16_t x, uint16_t count, bool translate) {
                 advance_bank(false);
             }
         }
+    }
+}
+
+bool g_pixel_loops = false;
+
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+// Multiplying bits at 8j (j = 0..7) by this puts bit j at 63 - j: the
+// top byte gathers them, byte 0's bit leftmost.
+constexpr uint64_t kGatherBits = 0x8040201008040201ull;
+
+uint32_t gather(uint64_t bits_at_8j) { return static_cast<uint32_t>((bits_at_8j * kGatherBits) >> 56); }
+
+// Bit 7 - j: pixel j of the eight (pixel 0 in the low byte) is not `value`.
+uint8_t pixels_other_than(uint64_t pixels, uint8_t value) {
+    const uint64_t diff = pixels ^ (value * kEachByte);
+    const uint64_t high = ((diff & (0x7F * kEachByte)) + 0x7F * kEachByte) | diff;
+    return static_cast<uint8_t>(gather((high >> 7) & kEachByte));
+}
+
+// Eight pixels (pixel 0 in the low byte) as the planes hold them: plane p's
+// byte in bits 8p..8p+7, its bit 7 - j the colour bit p of pixel j.
+uint32_t plane_bytes(uint64_t pixels) {
+    return gather(pixels & kEachByte) | gather((pixels >> 1) & kEachByte) << 8 |
+           gather((pixels >> 2) & kEachByte) << 16 | gather((pixels >> 3) & kEachByte) << 24;
+}
+
+uint64_t eight_pixels(const uint8_t* at) {
+    uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, at, sizeof v);
+    } else {
+        for (int j = 7; j >= 0; --j) v = (v << 8) | at[j];
+    }
+    return v;
+}
+
+constexpr std::size_t kPlanarRowBytes = kLineBufferSize / 8 + 1;
+
+// The pixels of a row piece that lies in one bank, from bit 7 - phase of
+// window offset `at`, eight at a time as plane bytes merged once each;
+// where the board cannot merge them, a pixel at a time.
+void write_planar_piece(uint16_t at, unsigned phase, std::span<const uint8_t> pixels, bool overlay,
+                        bool translate) {
+    if (pixels.empty()) return;
+    const std::size_t total = phase + pixels.size();
+    const std::size_t bytes = (total + 7) / 8;
+    // Staged from bit 7 of the first byte; the pixels around the piece are
+    // masked out.
+    std::array<uint8_t, kPlanarRowBytes * 8> raw;
+    std::array<uint8_t, kPlanarRowBytes * 8> colors;
+    std::fill_n(raw.begin(), phase, uint8_t{0});
+    std::copy(pixels.begin(), pixels.end(), raw.begin() + phase);
+    std::fill(raw.begin() + static_cast<std::ptrdiff_t>(total), raw.begin() + static_cast<std::ptrdiff_t>(8 * bytes), uint8_t{0});
+    const bool translated = overlay && translate;
+    if (translated) {
+        for (std::size_t i = 0; i < 8 * bytes; ++i) colors[i] = surface.translate_table[raw[i]];
+    }
+    const uint8_t* color_source = translated ? colors.data() : raw.data();
+    std::array<pc::PlaneBits, kPlanarRowBytes> run;
+    for (std::size_t k = 0; k < bytes; ++k) {
+        auto mask = static_cast<uint8_t>(k == 0 ? 0xFF >> phase : 0xFF);
+        if (k + 1 == bytes) mask = static_cast<uint8_t>(mask & (0xFF << (8 * bytes - total)));
+        if (overlay) mask = static_cast<uint8_t>(mask & pixels_other_than(eight_pixels(&raw[8 * k]), surface.transparent_color));
+        run[k] = {plane_bytes(eight_pixels(color_source + 8 * k)), mask};
+    }
+    if (pc::write_mode2_pixels(pc::linear(write_segment, at), std::span(run).first(bytes))) return;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::size_t bit = phase + i;
+        if (!planar_opaque(pixels[i], overlay)) continue;
+        write_planar_pixel(static_cast<uint16_t>(at + bit / 8), static_cast<uint8_t>(0x80 >> (bit % 8)),
+                           planar_color(pixels[i], overlay, translate));
+    }
+}
+
+// One planar scan line through write mode 2, bank piece by bank piece.
+void write_planar(uint32_t offset, uint16_t x, uint16_t count, bool translate) {
+    if (g_pixel_loops) return write_planar_pixels(offset, x, count, translate);
+    if (!select_destination(kWindowSegment, false, offset / kBankSize)) return;
+    const auto row = std::span<const uint8_t>(surface.line_buffer.data(), count);
+    const bool overlay = surface.overlay_mode != 0;
+    auto at = static_cast<uint16_t>(offset % kBankSize);
+    unsigned phase = x % 8;
+    std::size_t done = 0;
+    for (;;) {
+        const std::size_t room = (kBankSize - at) * 8u - phase;  // pixels left in this bank
+        const std::size_t n = std::min(room, row.size() - done);
+        write_planar_piece(at, phase, row.subspan(done, n), overlay, translate);
+        done += n;
+        // The bank moves on after the last pixel of the bank's last byte,
+        // whether or not a pixel follows.
+        if (n < room || !screen_bank_reachable(surface.bank_wanted + 1u)) return;
+        advance_bank(false);
+        if (done == row.size()) return;
+        at = 0;
+        phase = 0;
     }
 }
 
@@ -278,6 +386,9 @@ void copy_screen_run(uint32_t offset, uint32_t length, uint32_t& memory, bool to
 }
 
 }  // namespace
+
+void use_planar_pixel_loops(bool on) { g_pixel_loops = on; }
+bool planar_pixel_loops() { return g_pixel_loops; }
 
 bool screen_bank_reachable(uint32_t bank) {
     if (bank == 0) return true;

@@ -1,13 +1,17 @@
 #include "viewer/writers/screen_read.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "pc/core/address_space.h"
+#include "pc/video/planar_run.h"
 #include "viewer/color/convert.h"
 #include "viewer/display/adapter_8514.h"
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/palette.h"
+#include "viewer/display/planar_loops.h"
 #include "viewer/display/surface.h"
 #include "viewer/display/vga_registers.h"
 #include "viewer/runtime/settings.h"
@@ -92,6 +96,128 @@ void read_packed(uint32_t y, uint32_t x, int16_t direction, std::span<uint8_t> o
     }
 }
 
+// The planar read-back a byte at a time through the window, plane after
+// plane; read_planar_pixels gives the same pixels, registers and latches
+// reading the four planes of a bank piece at once.
+void read_planar_bytewise(uint16_t y, uint16_t x, int16_t direction, std::span<uint8_t> out, int16_t planes) {
+    std::array<uint8_t, kLineBufferSize / 8 + 1> bytes{};
+    const uint32_t first = x / 8u;
+    const uint32_t last = (x + static_cast<uint32_t>(out.size()) - 1) / 8;
+    const auto row = std::span<uint8_t>(bytes).first(std::min<std::size_t>(last - first + 1, bytes.size()));
+    for (int16_t p = 0; p < planes; ++p) {
+        select_read_plane(p);
+        const auto bit = static_cast<uint8_t>(1u << p);
+        if (direction == DOWN_COLUMN) {
+            const auto mask = static_cast<uint8_t>(0x80 >> (x % 8));
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                if (read_byte(row_offset(y + static_cast<uint32_t>(i)) + first) & mask) out[i] |= bit;
+            }
+            continue;
+        }
+        read_run(row_offset(y) + first, row);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const uint32_t column = x + static_cast<uint32_t>(i);
+            const uint32_t at = column / 8 - first;
+            if (at < row.size() && (row[at] & (0x80 >> (column % 8)))) out[i] |= bit;
+        }
+    }
+}
+
+// The last window address a planar read-back read, whose bytes the
+// latches hold afterwards.
+struct LastRead {
+    bool any = false;
+    uint16_t segment = 0;
+    uint16_t at = 0;
+};
+
+// The reads of a planar read-back leave the latches at the last address read.
+void load_latches(const LastRead& last) {
+    if (last.any) (void)pc::read8(last.segment, last.at);
+}
+
+// Calls piece(words, segment, window offset, word count) for the bank pieces
+// of `count` addresses `stride` bytes apart from a linear offset, reaching
+// each piece's bank once; refused pieces are passed over. Addresses that
+// lie stride apart in one bank form one piece.
+template <typename Piece>
+void for_each_bank_piece(uint32_t offset, uint32_t stride, std::size_t count, Piece piece) {
+    std::size_t i = 0;
+    while (i < count) {
+        const uint32_t at = offset + static_cast<uint32_t>(i) * stride;
+        const uint32_t left_in_bank = kBankSize - at % kBankSize;
+        const std::size_t n = std::min<std::size_t>(count - i, (left_in_bank + stride - 1) / stride);
+        uint16_t segment = 0;
+        if (reach(at, segment)) piece(i, segment, static_cast<uint16_t>(at % kBankSize), n);
+        i += n;
+    }
+}
+
+// Plane words (plane p's byte in bits 8p..8p+7) of `words.size()`
+// addresses stride apart, with the register writes and the final latches of
+// reading them plane by plane, planes 0 to planes - 1. False when the board
+// cannot give all four planes at once.
+bool read_plane_words(uint32_t offset, uint32_t stride, std::span<uint32_t> words, int16_t planes) {
+    std::fill(words.begin(), words.end(), 0u);
+    bool ok = true;
+    LastRead last;
+    for (int16_t p = 0; p < planes && ok; ++p) {
+        select_read_plane(p);
+        for_each_bank_piece(offset, stride, words.size(), [&](std::size_t i, uint16_t segment, uint16_t at, std::size_t n) {
+            if (p == 0) ok = ok && pc::read_planes(pc::linear(segment, at), stride, words.subspan(i, n));
+            last = {true, segment, static_cast<uint16_t>(at + (n - 1) * stride)};
+        });
+    }
+    if (ok) load_latches(last);
+    return ok;
+}
+
+// Bit 7 - j of a plane byte as byte j.
+constexpr std::array<uint64_t, 256> kSpreadBits = [] {
+    std::array<uint64_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned j = 0; j < 8; ++j)
+            if (b & (0x80u >> j)) t[b] |= uint64_t{1} << (8 * j);
+    return t;
+}();
+
+bool read_planar_row(uint16_t y, uint16_t x, std::span<uint8_t> out, int16_t planes) {
+    const uint32_t first = x / 8u;
+    const std::size_t bytes = (x + out.size() - 1) / 8 - first + 1;
+    std::array<uint32_t, kLineBufferSize / 8 + 1> words;
+    if (bytes > words.size()) return false;
+    const auto row = std::span<uint32_t>(words).first(bytes);
+    if (!read_plane_words(row_offset(y) + first, 1, row, planes)) return false;
+    std::array<uint8_t, words.size() * 8> pixels;
+    const uint32_t wanted = planes >= 4 ? 0xFFFFFFFFu : (1u << (8 * planes)) - 1;
+    for (std::size_t k = 0; k < bytes; ++k) {
+        const uint32_t w = row[k] & wanted;
+        const uint64_t eight = kSpreadBits[w & 0xFF] | kSpreadBits[(w >> 8) & 0xFF] << 1 |
+                               kSpreadBits[(w >> 16) & 0xFF] << 2 | kSpreadBits[w >> 24] << 3;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&pixels[8 * k], &eight, sizeof eight);
+        } else {
+            for (std::size_t j = 0; j < 8; ++j) pixels[8 * k + j] = static_cast<uint8_t>(eight >> (8 * j));
+        }
+    }
+    std::copy_n(pixels.begin() + x % 8, out.size(), out.begin());
+    return true;
+}
+
+bool read_planar_column(uint16_t y, uint16_t x, std::span<uint8_t> out, int16_t planes) {
+    std::array<uint32_t, kLineBufferSize> words;
+    if (out.size() > words.size()) return false;
+    const auto column = std::span<uint32_t>(words).first(out.size());
+    if (!read_plane_words(row_offset(y) + x / 8u, screen_mode.bytes_per_line, column, planes)) return false;
+    const unsigned bit = 7 - x % 8u;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        uint8_t pixel = 0;
+        for (int16_t p = 0; p < planes; ++p) pixel |= static_cast<uint8_t>(((column[i] >> (8 * p + bit)) & 1) << p);
+        out[i] = pixel;
+    }
+    return true;
+}
+
 }  // namespace
 
 void read_screen_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t count,
@@ -122,27 +248,10 @@ void read_planar_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t coun
     const auto out = destination.first(std::min<std::size_t>(count, destination.size()));
     std::fill(out.begin(), out.end(), uint8_t{0});
     if (out.empty()) return;
-    std::array<uint8_t, kLineBufferSize / 8 + 1> bytes{};
-    const uint32_t first = x / 8u;
-    const uint32_t last = (x + static_cast<uint32_t>(out.size()) - 1) / 8;
-    const auto row = std::span<uint8_t>(bytes).first(std::min<std::size_t>(last - first + 1, bytes.size()));
-    for (int16_t p = 0; p < planes; ++p) {
-        select_read_plane(p);
-        const auto bit = static_cast<uint8_t>(1u << p);
-        if (direction == DOWN_COLUMN) {
-            const auto mask = static_cast<uint8_t>(0x80 >> (x % 8));
-            for (std::size_t i = 0; i < out.size(); ++i) {
-                if (read_byte(row_offset(y + static_cast<uint32_t>(i)) + first) & mask) out[i] |= bit;
-            }
-            continue;
-        }
-        read_run(row_offset(y) + first, row);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const uint32_t column = x + static_cast<uint32_t>(i);
-            const uint32_t at = column / 8 - first;
-            if (at < row.size() && (row[at] & (0x80 >> (column % 8)))) out[i] |= bit;
-        }
-    }
+    const bool fast = !planar_pixel_loops() && planes >= 1 && planes <= 4;
+    const bool done = fast && (direction == DOWN_COLUMN ? read_planar_column(y, x, out, planes)
+                                                                          : read_planar_row(y, x, out, planes));
+    if (!done) read_planar_bytewise(y, x, direction, out, planes);
 }
 
 void read_plane_bytes(uint16_t y, std::span<uint8_t> destination, uint16_t x, uint16_t count,
