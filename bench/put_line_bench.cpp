@@ -4,7 +4,9 @@
 // colour, and read back along the rows and down the columns (the quarter-turn
 // save), and what one port write costs. Each figure is the median (and
 // best) of interleaved runs in thread CPU time; the ratio is planar / 256
-// (1 = as fast as 256 colours).
+// (1 = as fast as 256 colours). The TABLE rows for scripts/bench.sh give
+// the speed the other way round (the 256-colour path as the peer, above 1
+// when planar is faster), and check that both screens read back the same.
 //
 //   put_line_bench [runs [case]]   (default 7 runs; a case name prefix runs only
 //                                  the cases that start with it)
@@ -21,7 +23,6 @@
 #include "pc/video/bios.h"
 #include "pc/video/ports.h"
 #include "viewer/display/chipset.h"
-#include "viewer/display/planar_loops.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/surface.h"
 #include "viewer/runtime/settings.h"
@@ -116,15 +117,6 @@ uint64_t read_picture(int16_t direction) {
     return sum;
 }
 
-struct Side {
-    std::vector<double> times;
-    double median() {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-    double best() { return *std::min_element(times.begin(), times.end()); }
-};
-
 double seconds(const std::function<void()>& work) {
     const double t0 = bench::thread_cpu_seconds();
     work();
@@ -134,7 +126,7 @@ double seconds(const std::function<void()>& work) {
 struct Case {
     const char* name;
     std::function<void()> prepare;  // untimed, after the mode is set
-    std::function<void()> work;
+    std::function<uint64_t()> work;  // a sum of what it read (0 for writes)
     double pixels;
 };
 
@@ -152,31 +144,44 @@ int main(int argc, char** argv) {
         surface.overlay_mode = 1;
         surface.transparent_color = 5;
     };
-    uint64_t checks[2] = {0, 0};
+    const auto rows = [&](uint16_t x) {
+        return [&picture, x] {
+            put_picture(picture, x);
+            return uint64_t{0};
+        };
+    };
     const std::vector<Case> cases{
-        {"put_line rows", nothing, [&] { put_picture(picture, 0); }, frame},
-        {"put_line rows from x=3", nothing, [&] { put_picture(picture, 3); }, double{kWidth - 3} * kHeight},
-        {"put_line transparent", transparent, [&] { put_picture(picture, 0); }, frame},
-        {"read-back rows", shown, [&] { checks[0] += read_picture(ALONG_ROW); }, frame},
-        {"read-back columns", shown, [&] { checks[1] += read_picture(DOWN_COLUMN); }, frame},
+        {"put_line rows", nothing, rows(0), frame},
+        {"put_line rows from x=3", nothing, rows(3), double{kWidth - 3} * kHeight},
+        {"put_line transparent", transparent, rows(0), frame},
+        {"read-back rows", shown, [] { return read_picture(ALONG_ROW); }, frame},
+        {"read-back columns", shown, [] { return read_picture(DOWN_COLUMN); }, frame},
     };
     std::printf("1024x768 on the ET-4000 board, ns a pixel, median (best) of %d interleaved runs\n", runs);
     std::printf("%-24s %18s %18s %8s\n", "", "planar 16", "256 colours", "ratio");
     for (const Case& c : cases) {
         if (std::string(c.name).rfind(only, 0) != 0) continue;
-        Side planar, linear;
+        std::vector<double> planar, linear;
+        // What each side read, and the screen it left read back: the same
+        // picture on both.
+        uint64_t planar_sum = 0, linear_sum = 0;
         for (int r = 0; r < runs; ++r) {
             if (!screen_planar()) return 1;
             c.prepare();
-            planar.times.push_back(seconds(c.work));
+            uint64_t sum = 0;
+            planar.push_back(seconds([&] { sum = c.work(); }));
+            planar_sum = sum + read_picture(ALONG_ROW);
             if (!screen_256()) return 1;
             c.prepare();
-            linear.times.push_back(seconds(c.work));
+            linear.push_back(seconds([&] { sum = c.work(); }));
+            linear_sum = sum + read_picture(ALONG_ROW);
         }
+        const bench::PairFigures f{bench::figures_of(planar), bench::figures_of(linear)};
         const double ns = 1e9 / c.pixels;
-        const double p = planar.median() * ns, l = linear.median() * ns;
-        std::printf("%-24s %9.2f (%6.2f) %9.2f (%6.2f) %8.2f\n", c.name, p, planar.best() * ns, l,
-                    linear.best() * ns, p / l);
+        std::printf("%-24s %9.2f (%6.2f) %9.2f (%6.2f) %8.2f\n", c.name, f.ours.median * ns, f.ours.best * ns,
+                    f.theirs.median * ns, f.theirs.best * ns, f.ours.median / f.theirs.median);
+        bench::table_row(std::string("planar 16-colour ") + c.name + " 1024x768", "256-colour path", f,
+                         planar_sum == linear_sum);
     }
     // What one port write costs: put_line's pixel loop paid one a pixel.
     if (!only.empty() || !screen_planar()) return 0;
@@ -185,7 +190,5 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kWrites; ++i) pc::out8(0x3CF, static_cast<uint8_t>(i));
     });
     std::printf("%-24s %9.2f\n", "port write (3CFh)", port * 1e9 / kWrites);
-    // Keeps the read-back from being optimised away.
-    if (checks[0] == 1 && checks[1] == 1) std::puts("");
     return 0;
 }
