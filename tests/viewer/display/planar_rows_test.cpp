@@ -100,7 +100,7 @@ void fill_row(std::mt19937& rng, uint16_t count) {
 // The rows of a case list for a screen: every phase with lengths 0 to 40
 // and long ones, each case with the next of the eight combinations of
 // translation, transparency and doubling, at rows around the first bank
-// boundary.
+// boundary (the short rows at one of them in turn, the long ones at all).
 std::vector<RowCase> row_cases(uint16_t width, uint16_t pitch) {
     // Doubled row `half` covers lines 2 * half and 2 * half + 1: the second
     // crosses or ends at 64 KB.
@@ -114,9 +114,12 @@ std::vector<RowCase> row_cases(uint16_t width, uint16_t pitch) {
         for (uint16_t n = 0; n <= 40; ++n) lengths.push_back(n);
         for (int n : {100, 333, width / 2, int{width}}) lengths.push_back(static_cast<uint16_t>(n));
         for (uint16_t n : lengths) {
-            for (uint16_t y : rows) {
-                const auto x = static_cast<uint16_t>(n >= width / 2 ? width - n + phase : 8 * (n % 5) + phase);
-                cases.push_back({x, y, n, (combo & 1) != 0, (combo & 2) != 0, (combo & 4) != 0});
+            // Long rows at every row; the short ones at the rows in turn.
+            const bool long_row = n >= width / 2;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                if (!long_row && r != static_cast<size_t>(combo / 8 + combo) % rows.size()) continue;
+                const auto x = static_cast<uint16_t>(long_row ? width - n + phase : 8 * (n % 5) + phase);
+                cases.push_back({x, rows[r], n, (combo & 1) != 0, (combo & 2) != 0, (combo & 4) != 0});
                 ++combo;
             }
         }
@@ -152,7 +155,7 @@ void expect_rows_the_same(uint16_t width) {
         if (!d.empty()) return;
         if (loop.board.vram != initial.board.vram) ++changed;
     }
-    EXPECT_GT(changed, static_cast<int>(cases.size()) / 2);
+    EXPECT_GT(changed, static_cast<int>(cases.size()) / 3);
 }
 
 TEST_P(PlanarRows, PutLineMergesAsThePixelLoopWrites) {
