@@ -101,13 +101,13 @@ int16_t decode_ours(const std::vector<uint8_t>& file, const Image& image) {
 // The viewer's whole path from the file to a 1024 x 768 screen of 256
 // colours: rows through put_line into banked display memory, the keyboard
 // polled after each. False when the picture does not fit that screen.
-bool file_to_screen(const std::vector<uint8_t>& file, const Image& image, const std::string& name) {
+bool file_to_screen(const std::vector<uint8_t>& file, const Image& image, const std::string& name, int runs) {
     if (image.width > kavo::bench::kWidth || image.height > kavo::bench::kHeight || !kavo::bench::setup_mode()) {
         return false;
     }
     int16_t result = 0;
     const kavo::bench::PairFigures f = kavo::bench::interleaved_cpu(
-        7, [&] { result = decode(file, image, kavo::screen_row_output(), kavo::surface.line_buffer); },
+        runs, [&] { result = decode(file, image, kavo::screen_row_output(), kavo::surface.line_buffer); },
         [&] { kavo::bench::giflib_decode(file, nullptr); });
     std::vector<uint8_t> theirs;
     bool same = result == 0 && kavo::bench::giflib_decode(file, &theirs);
@@ -170,6 +170,6 @@ int main(int argc, char** argv) {
                 f.theirs.median, f.theirs.best);
     std::printf("speed lzw_decode / giflib (> 1: kavo faster): %.2f\n", f.ratio());
     kavo::bench::table_row("GIF decode " + path.filename().string(), "giflib DGifSlurp", f, same);
-    file_to_screen(file, image, path.filename().string());
+    file_to_screen(file, image, path.filename().string(), runs);
     return 0;
 }

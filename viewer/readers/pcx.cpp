@@ -177,7 +177,7 @@ bool decode_plane(CheckedInput& in, uint8_t* dst, std::size_t n, std::size_t str
 // planes of a row are one run-length stream, so a run (or a fill of count 0)
 // goes on from one plane into the next.
 bool decode_combined(CheckedInput& in, const RowSource& rs, std::span<uint8_t> row, uint16_t width) {
-    std::array<uint8_t, kLineBufferSize> planes{};
+    std::array<uint8_t, kLineBufferSize> planes;  // every byte read is decoded first
     if (!decode_plane(in, planes.data(), std::size_t{rs.planes} * rs.plane_bytes, 1)) return false;
     const unsigned bits = rs.bits_per_plane;
     const unsigned per_byte = 8 / bits;
