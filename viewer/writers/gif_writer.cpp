@@ -68,31 +68,121 @@ void lzw_reset(uint16_t code_size) {
 
 namespace {
 
+// ---- Codes into sub-blocks ----
+
+// The packing state held in locals while a row is encoded: codes gather in
+// `accumulator_` and every whole byte goes at once into the current
+// sub-block; a code never leaves more than two whole bytes.
+class CodePacker {
+public:
+    CodePacker()
+        : e_(gif_encoder),
+          out_(e_.buffer.data() + e_.count),
+          accumulator_(e_.accumulator),
+          bits_held_(e_.bits_held),
+          countdown_(e_.countdown),
+          packing_width_(e_.packing_width) {}
+    CodePacker(const CodePacker&) = delete;
+    CodePacker& operator=(const CodePacker&) = delete;
+    ~CodePacker() { save(); }
+
+    // Packs `code` in the width in force one code ago; `width` is the width
+    // now, which the code after this one is packed in (a decoder adds its
+    // table entry one code later than the encoder).
+    void put(uint32_t code, uint32_t width) {
+        accumulator_ |= (code & ((1u << packing_width_) - 1)) << bits_held_;
+        bits_held_ += packing_width_;
+        packing_width_ = width;
+        // Three bytes are stored whatever their number: the buffer always
+        // has room past the sub-block (see kFlushMargin).
+        out_[0] = static_cast<uint8_t>(accumulator_);
+        out_[1] = static_cast<uint8_t>(accumulator_ >> 8);
+        out_[2] = static_cast<uint8_t>(accumulator_ >> 16);
+        const uint32_t whole = bits_held_ >> 3;
+        out_ += whole;
+        accumulator_ >>= 8 * whole;
+        bits_held_ &= 7;
+        countdown_ -= static_cast<int32_t>(whole);
+        if (countdown_ <= 0) next_sub_block();
+    }
+
+private:
+    void save() {
+        e_.count = static_cast<std::size_t>(out_ - e_.buffer.data());
+        e_.accumulator = accumulator_;
+        e_.bits_held = static_cast<uint16_t>(bits_held_);
+        e_.countdown = static_cast<uint16_t>(countdown_);
+        e_.packing_width = static_cast<uint16_t>(packing_width_);
+    }
+
+    // The sub-block is complete: it may send the buffer to the file, and
+    // the next one begins with a provisional length byte, ahead of the bytes
+    // that went past the end of this one.
+    [[gnu::noinline]] void next_sub_block() {
+        const auto past = static_cast<std::size_t>(-countdown_);
+        std::array<uint8_t, 2> carried{};
+        std::copy(out_ - past, out_, carried.begin());
+        e_.count = static_cast<std::size_t>(out_ - e_.buffer.data()) - past;
+        flush_output(false);
+        start_sub_block();
+        out_ = std::copy_n(carried.begin(), past, e_.buffer.data() + e_.count);
+        countdown_ = static_cast<int32_t>(e_.countdown - past);
+    }
+
+    GifEncoder& e_;
+    uint8_t* out_;
+    uint32_t accumulator_;
+    uint32_t bits_held_;
+    int32_t countdown_;
+    uint32_t packing_width_;
+};
+
+// ---- The string table ----
+//
+// Code numbers are kept in the table scattered by a bijection of 12-bit
+// numbers, so the next string's slot follows from a slot's contents in a
+// few instructions: slot (s ^ spread(byte)) * 5 / 4 for the string whose
+// scattered number is s. A slot holds scattered code << 20 | s << 8 | byte.
+
 constexpr unsigned kCodeBits = 12;
 constexpr uint32_t kCodeMask = (1u << kCodeBits) - 1;
+constexpr uint32_t kKeyBits = kCodeBits + 8;
+constexpr uint32_t kKeyMask = (1u << kKeyBits) - 1;
+constexpr uint32_t kScatter = 2531;  // odd, near 4096 / golden ratio
+
+constexpr uint32_t inverse_mod_code_space(uint32_t a) {
+    uint32_t x = 1;
+    for (int i = 0; i < 5; ++i) x *= 2 - a * x;  // Newton steps double the correct low bits
+    return x & kCodeMask;
+}
+constexpr uint32_t kGather = inverse_mod_code_space(kScatter);
+static_assert((kScatter * kGather & kCodeMask) == 1);
+
+constexpr uint32_t scatter(uint32_t code) { return code * kScatter & kCodeMask; }
+constexpr uint32_t gather(uint32_t s) { return s * kGather & kCodeMask; }
+
+// A fixed pseudo-random 12-bit number for every byte value.
+constexpr std::array<uint16_t, 256> kByteSpread = [] {
+    std::array<uint16_t, 256> t{};
+    uint32_t x = 0x2545F491u;
+    for (auto& v : t) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v = static_cast<uint16_t>(x & kCodeMask);
+    }
+    return t;
+}();
+
+static_assert(kGifHashSlots == (kCodeMask + 1) * 5 / 4);
+
+constexpr std::size_t home_slot(uint32_t s, uint8_t byte) { return (s ^ kByteSpread[byte]) * 5 >> 2; }
 
 }  // namespace
 
 void emit_code(uint16_t code) {
-    GifEncoder& e = gif_encoder;
-    if (e.first_emit) {
-        e.accumulator = 0;
-        e.bits_held = 0;
-        e.countdown = kGifSubBlock;
-        e.packing_width = e.width;
-        e.first_emit = false;
-    }
-    const uint32_t mask = (1u << e.packing_width) - 1;
-    e.accumulator |= (code & mask) << e.bits_held;
-    e.bits_held = static_cast<uint16_t>(e.bits_held + e.packing_width);
-    while (e.bits_held > 7) {
-        append_data(static_cast<uint8_t>(e.accumulator));
-        e.accumulator >>= 8;
-        e.bits_held = static_cast<uint16_t>(e.bits_held - 8);
-    }
-    // A width change made after this code applies from the code after next:
-    // the decoder adds its table entry one code later than the encoder.
-    e.packing_width = e.width;
+    CodePacker packer;
+    packer.put(code, gif_encoder.width);
 }
 
 int16_t flush_output(bool force) {
@@ -116,54 +206,61 @@ void gif_encode_begin(GifDictionary& dictionary, uint16_t code_size, std::span<u
     e.sink = sink;
     lzw_reset(code_size);
     start_sub_block();
+    e.packing_width = e.width;
     e.first_pixel = true;
     emit_code(e.clear_code);
 }
 
 void gif_encode_pixels(std::span<const uint8_t> pixels, uint8_t mask) {
     GifEncoder& e = gif_encoder;
-    auto& slots = e.dictionary->slots;
     auto it = pixels.begin();
     if (it == pixels.end()) return;
     if (e.first_pixel) {
         e.prefix = static_cast<uint8_t>(*it++ & mask);
         e.first_pixel = false;
     }
-    // The string so far and the next free code stay in registers between
-    // the codes written out.
-    uint32_t prefix = e.prefix;
+    uint32_t* const slots = e.dictionary->slots.data();
+    CodePacker packer;
+    // The string so far (scattered), the next free code and the width stay
+    // in registers between the codes written out.
+    uint32_t s = scatter(e.prefix);
     uint32_t next_free = e.next_free;
+    uint32_t width = e.width;
+    uint32_t width_limit = e.width_limit;
     for (; it != pixels.end(); ++it) {
         const auto c = static_cast<uint8_t>(*it & mask);
-        // The longest string so far extended by c, or a new entry for it:
-        // its slot in the hash table keyed by prefix and byte (linear
-        // probing from the hashed place).
-        const uint32_t key = prefix << 8 | c;
-        std::size_t slot = static_cast<std::size_t>((uint64_t{key * 0x9E3779B1u} * kGifHashSlots) >> 32);
+        // The longest string so far extended by c, or a new entry for it
+        // (linear probing from the home slot).
+        const uint32_t key = s << 8 | c;
+        std::size_t slot = home_slot(s, c);
         uint32_t entry;
-        while ((entry = slots[slot]) != 0 && entry >> kCodeBits != key) {
+        while ((entry = slots[slot]) != 0 && (entry & kKeyMask) != key) {
             if (++slot == kGifHashSlots) slot = 0;
         }
         if (entry != 0) {
-            prefix = entry & kCodeMask;
+            s = entry >> kKeyBits;
             continue;
         }
-        slots[slot] = key << kCodeBits | next_free++;
-        emit_code(static_cast<uint16_t>(prefix));
-        prefix = c;
-        if (next_free == e.width_limit) {
-            if (e.width < kGifMaxWidth) {
-                ++e.width;
-                e.width_limit = static_cast<uint16_t>(e.width_limit * 2);
-            } else {
-                lzw_reset(e.code_size);
-                emit_code(e.clear_code);
-                next_free = e.next_free;
-            }
+        slots[slot] = scatter(next_free) << kKeyBits | key;
+        packer.put(gather(s), width);
+        s = scatter(c);
+        if (++next_free != width_limit) continue;
+        if (width < kGifMaxWidth) {
+            ++width;
+            width_limit *= 2;
+        } else {
+            // The table is full: it starts again after a clear code.
+            lzw_reset(e.code_size);
+            packer.put(e.clear_code, e.width);
+            next_free = e.next_free;
+            width = e.width;
+            width_limit = e.width_limit;
         }
     }
-    e.prefix = static_cast<uint16_t>(prefix);
+    e.prefix = static_cast<uint16_t>(gather(s));
     e.next_free = static_cast<uint16_t>(next_free);
+    e.width = static_cast<uint16_t>(width);
+    e.width_limit = static_cast<uint16_t>(width_limit);
 }
 
 int16_t gif_encode_end() {

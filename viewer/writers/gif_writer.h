@@ -28,10 +28,9 @@ int16_t write_gif(std::span<char> name, int16_t interlaced, int16_t orientation)
 // Dictionary: codes below the clear code stand for themselves; every entry
 // from clear + 2 up to next_free - 1 extends an earlier code (its prefix) by
 // one byte. The entries are found by (prefix, byte) in an open-addressed
-// hash table: a slot holds (prefix << 8 | byte) << 12 | code, 0 when empty
-// (entry codes are never 0). 5120 slots take the 20480 bytes of the
-// encoder's dictionary block and leave a quarter of them free when the
-// table is full.
+// hash table, 0 when empty (entry codes are never 0). 5120 slots take the
+// 20480 bytes of the encoder's dictionary block and leave a quarter of them
+// free when the table is full.
 constexpr uint16_t kGifMaxCodes = 4096;
 constexpr uint16_t kGifMaxWidth = 12;
 constexpr uint16_t kGifSubBlock = 254;  // data bytes in every full sub-block
@@ -58,7 +57,6 @@ struct GifEncoder {
     uint16_t packing_width = 0;  // width the next code is packed in (one code late)
     uint16_t prefix = 0;
     bool first_pixel = true;
-    bool first_emit = true;
     // Packing into sub-blocks.
     uint32_t accumulator = 0;
     uint16_t bits_held = 0;

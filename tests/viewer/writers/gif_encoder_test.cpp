@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/viewer/readers/lzw_support.h"
+#include "tests/viewer/writers/gif_stream_check.h"
 #include "viewer/readers/lzw.h"
 #include "viewer/writers/gif_writer.h"
 
@@ -49,25 +50,9 @@ std::vector<uint8_t> encode(const std::vector<uint8_t>& pixels, uint16_t code_si
     return sink_bytes();
 }
 
-struct Blocks {
-    std::vector<uint8_t> data;       // the sub-blocks' bytes, joined
-    std::vector<uint8_t> lengths;    // length bytes in order, without the terminator
-    bool well_formed = false;        // terminator then ';' end the stream exactly
-};
+using Blocks = test::GifBlocks;
 
-Blocks split(const std::vector<uint8_t>& stream) {
-    Blocks b;
-    size_t i = 0;
-    while (i < stream.size() && stream[i] != 0) {
-        const uint8_t n = stream[i++];
-        b.lengths.push_back(n);
-        if (i + n > stream.size()) return b;
-        b.data.insert(b.data.end(), stream.begin() + static_cast<long>(i), stream.begin() + static_cast<long>(i + n));
-        i += n;
-    }
-    b.well_formed = i + 2 == stream.size() && stream[i] == 0 && stream[i + 1] == ';';
-    return b;
-}
+Blocks split(const std::vector<uint8_t>& stream) { return test::split_sub_blocks(stream); }
 
 std::vector<uint8_t> random_pixels(size_t n, unsigned colors, unsigned seed, unsigned max_run = 6) {
     std::mt19937 rng(seed);
@@ -92,22 +77,7 @@ class GifEncoderCodes : public ::testing::TestWithParam<EncoderCase> {};
 // encoder may only add zero padding after the end code.
 TEST_P(GifEncoderCodes, StreamEqualsReferenceCodesInDecoderWidths) {
     const EncoderCase& c = GetParam();
-    const auto stream = encode(c.pixels, c.code_size, 7);
-    const Blocks blocks = split(stream);
-    ASSERT_TRUE(blocks.well_formed);
-    const auto reference = test::pack_gif(
-        test::with_widths(test::lzw_encode(c.pixels, c.code_size, false), c.code_size, false),
-        1u << 30, false);
-    ASSERT_FALSE(reference.empty());
-    const std::vector<uint8_t> expected(reference.begin() + 1, reference.end());  // drop the length byte
-    ASSERT_GE(blocks.data.size(), expected.size());
-    ASSERT_LE(blocks.data.size(), expected.size() + 2);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), blocks.data.begin()));
-    EXPECT_TRUE(std::all_of(blocks.data.begin() + static_cast<long>(expected.size()), blocks.data.end(),
-                            [](uint8_t b) { return b == 0; }));
-    for (size_t i = 0; i + 1 < blocks.lengths.size(); ++i) EXPECT_EQ(blocks.lengths[i], 254) << i;
-    ASSERT_FALSE(blocks.lengths.empty());
-    EXPECT_GT(blocks.lengths.back(), 0);
+    EXPECT_EQ(test::gif_stream_fault(encode(c.pixels, c.code_size, 7), c.pixels, c.code_size), "");
 }
 
 std::vector<uint8_t> constant(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
@@ -115,6 +85,18 @@ std::vector<uint8_t> constant(size_t n, uint8_t v) { return std::vector<uint8_t>
 std::vector<uint8_t> ramp(size_t n, unsigned colors) {
     std::vector<uint8_t> p(n);
     for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>((i * 7 + i / 13) % colors);
+    return p;
+}
+
+// A gradient with one pixel in eight nudged: short strings, a table that
+// fills often, and long probe runs in the string table.
+std::vector<uint8_t> noisy_gradient(size_t width, size_t height) {
+    std::mt19937 rng(9);
+    std::vector<uint8_t> p(width * height);
+    for (size_t i = 0; i < p.size(); ++i) {
+        const size_t x = i % width, y = i / width;
+        p[i] = static_cast<uint8_t>((x / 4 + y / 3) % 128 + (rng() % 8 == 0 ? rng() % 5 : 0));
+    }
     return p;
 }
 
@@ -126,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EncoderCase{"odd_code_size", random_pixels(9000, 32, 3), 5},
                       EncoderCase{"fills_table_several_times", random_pixels(200000, 256, 4, 2), 8},
                       EncoderCase{"long_strings", constant(300000, 9), 8},
-                      EncoderCase{"ramp_many_clears", ramp(120000, 256), 8}),
+                      EncoderCase{"ramp_many_clears", ramp(120000, 256), 8},
+                      EncoderCase{"noisy_gradient", noisy_gradient(1024, 300), 8}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(GifEncoder, NoPixelsGiveClearAndEndOnly) {
