@@ -151,6 +151,14 @@ uint8_t* host_pointer(uint32_t addr, size_t len) {
     return &ram()[addr];
 }
 
+uint8_t* direct_run(uint32_t addr, size_t len) {
+    if (addr >= kMemorySize || len > kMemorySize - addr) return nullptr;
+    if (g_bus && in_display(addr)) {
+        return same_region_run(addr, len) == len ? g_bus->run(addr - kDisplayStart, len) : nullptr;
+    }
+    return host_pointer(addr, len);
+}
+
 FarPtr read_far(uint32_t addr) { return FarPtr{read16(addr), read16(addr + 2)}; }
 
 void write_far(uint32_t addr, FarPtr p) {

@@ -84,6 +84,11 @@ void fill(uint32_t addr, uint8_t value, size_t len);
 // Host pointer for a run of plain memory (not the display windows, not past
 // 1 MiB); nullptr when the run is not plain memory.
 uint8_t* host_pointer(uint32_t addr, size_t len);
+// Host pointer for a run that reads and writes like plain memory: plain
+// memory as host_pointer gives it, or display memory that the board maps
+// one to one (DisplayBus::run); nullptr otherwise, and callers go through
+// read8/write8 or copy_in/copy_out.
+uint8_t* direct_run(uint32_t addr, size_t len);
 
 // Far pointers as stored in memory: offset word, then segment word.
 struct FarPtr {

@@ -132,10 +132,28 @@ void store(uint16_t at, std::span<const uint8_t> bytes, bool overlay) {
         pc::copy_in(pc::linear(write_segment, at), bytes);
         return;
     }
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != surface.transparent_color) {
-            pc::write8(write_segment, static_cast<uint16_t>(at + i), bytes[i]);
+    const uint8_t transparent = surface.transparent_color;
+    if (uint8_t* screen = pc::direct_run(pc::linear(write_segment, at), bytes.size())) {
+        // Display memory the board maps one to one: merged in place sixteen
+        // bytes at a time, every byte stored (the transparent ones with the
+        // value they had).
+        using Bytes16 = uint8_t __attribute__((vector_size(16)));
+        std::size_t i = 0;
+        for (; i + sizeof(Bytes16) <= bytes.size(); i += sizeof(Bytes16)) {
+            Bytes16 picture, shown;
+            std::memcpy(&picture, &bytes[i], sizeof picture);
+            std::memcpy(&shown, screen + i, sizeof shown);
+            const auto keep = reinterpret_cast<Bytes16>(picture == transparent);
+            shown = (shown & keep) | (picture & ~keep);
+            std::memcpy(screen + i, &shown, sizeof shown);
         }
+        for (; i < bytes.size(); ++i) {
+            if (bytes[i] != transparent) screen[i] = bytes[i];
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != transparent) pc::write8(write_segment, static_cast<uint16_t>(at + i), bytes[i]);
     }
 }
 

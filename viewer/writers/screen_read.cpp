@@ -65,6 +65,40 @@ uint8_t read_byte(uint32_t offset) {
     return b;
 }
 
+// Reads pixels of `size` bytes `stride` bytes apart from a linear offset
+// into `out`, as read_run would one pixel after the other: the pixels that
+// lie whole in one bank are reached once and, when the board maps the
+// window one to one, read through one host pointer.
+void read_strided(uint32_t offset, uint32_t stride, uint32_t size, std::span<uint8_t> out) {
+    const std::size_t count = out.size() / size;
+    for (std::size_t i = 0; i < count;) {
+        const auto pixel = out.subspan(i * size, size);
+        const uint32_t at = offset % kBankSize;
+        if (at + size > kBankSize) {  // a pixel across the bank boundary
+            read_run(offset, pixel);
+            offset += stride;
+            ++i;
+            continue;
+        }
+        const std::size_t fit = stride == 0 ? count : (kBankSize - size - at) / stride + 1;
+        const std::size_t in_bank = std::min<std::size_t>(count - i, fit);
+        const auto piece = out.subspan(i * size, in_bank * size);
+        uint16_t segment = 0;
+        if (!reach(offset, segment)) {
+            std::fill(piece.begin(), piece.end(), uint8_t{0});
+        } else if (const uint8_t* screen =
+                       pc::direct_run(pc::linear(segment, static_cast<uint16_t>(at)), (in_bank - 1) * stride + size)) {
+            for (std::size_t k = 0; k < in_bank; ++k) std::memcpy(&piece[k * size], screen + k * stride, size);
+        } else {
+            for (std::size_t k = 0; k < in_bank; ++k) {
+                pc::copy_out(pc::linear(segment, static_cast<uint16_t>(at + k * stride)), piece.subspan(k * size, size));
+            }
+        }
+        offset += static_cast<uint32_t>(in_bank) * stride;
+        i += in_bank;
+    }
+}
+
 // The pixel of packed byte b at column x (even columns in the high nibble,
 // the other way round on the S3).
 uint8_t nibble_of(uint8_t b, uint32_t x) {
@@ -79,9 +113,8 @@ void select_read_plane(int16_t plane) {
 
 void read_packed(uint32_t y, uint32_t x, int16_t direction, std::span<uint8_t> out) {
     if (direction == DOWN_COLUMN) {
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            out[i] = nibble_of(read_byte(row_offset(y + static_cast<uint32_t>(i)) + x / 2), x);
-        }
+        read_strided(row_offset(y) + x / 2, screen_mode.bytes_per_line, 1, out);
+        for (uint8_t& p : out) p = nibble_of(p, x);
         return;
     }
     std::array<uint8_t, kLineBufferSize / 2 + 1> bytes{};
@@ -235,9 +268,7 @@ void read_screen_pixels(uint16_t y, uint16_t x, int16_t direction, uint16_t coun
         return;
     }
     if (direction == DOWN_COLUMN) {
-        for (std::size_t i = 0; i < pixels; ++i) {
-            read_run(row_offset(y + static_cast<uint32_t>(i)) + x * bpp, out.subspan(i * bpp, bpp));
-        }
+        read_strided(row_offset(y) + x * bpp, screen_mode.bytes_per_line, bpp, out);
         return;
     }
     read_run(row_offset(y) + x * bpp, out);

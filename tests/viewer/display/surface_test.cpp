@@ -162,6 +162,27 @@ TEST_F(SurfaceTest, TranslatesDoublesAndSkipsTransparentPixels) {
     EXPECT_EQ(row_at(10, 10, 4), (std::vector<int>{3, 7, 3, 9}));
 }
 
+// A long overlay row in 256 colours, across the 64 KB boundary inside row
+// 102: the screen shows through wherever the row holds the transparent index.
+TEST_F(SurfaceTest, LongOverlayRowsAcrossABank) {
+    mode_256();
+    std::vector<int> want(640);
+    for (int i = 0; i < 640; ++i) {
+        want[static_cast<size_t>(i)] = 1 + i % 200;
+        surface.line_buffer[static_cast<size_t>(i)] = static_cast<uint8_t>(want[static_cast<size_t>(i)]);
+    }
+    ASSERT_EQ(put_line(kWindowSegment, 0, 102, 0, 640, 0), 0);
+    surface.overlay_mode = 1;
+    surface.transparent_color = 5;
+    for (int i = 0; i < 600; ++i) {
+        const auto p = static_cast<uint8_t>((i * 37 + i / 7) % 11 == 0 ? 5 : 200 + i % 50);
+        surface.line_buffer[static_cast<size_t>(i)] = p;
+        if (p != 5) want[static_cast<size_t>(3 + i)] = p;
+    }
+    ASSERT_EQ(put_line(kWindowSegment, 3, 102, 0, 600, 0), 0);
+    EXPECT_EQ(row_at(0, 102, 640), want);
+}
+
 TEST_F(SurfaceTest, BankIsNeverProgrammedWhenOneBankIsNeeded) {
     mode_256();
     surface.banks_needed = 1;

@@ -46,6 +46,30 @@ TEST_F(ScreenReadTest, RowsAndColumnsComeBackInEveryLayout) {
     }
 }
 
+// Hi-colour pixels of three bytes down a column: some rows' pixels lie
+// across a 64 KB bank boundary, the others are read bank by bank.
+TEST_F(ScreenReadTest, WidePixelsDownAColumnAcrossBanks) {
+    screen(Layout::Linear256);
+    screen_mode.bytes_per_pixel = 3;
+    const auto pattern = [](uint32_t offset) { return static_cast<uint8_t>(offset * 7 + (offset >> 9)); };
+    std::vector<uint8_t> bank(65536);
+    for (uint32_t b = 0; b < 4; ++b) {
+        for (uint32_t i = 0; i < bank.size(); ++i) bank[i] = pattern(b * 65536 + i);
+        write_display(b * 65536, bank);
+    }
+    for (const uint16_t x : std::array<uint16_t, 4>{0, 42, 85, 212}) {  // 42 and 85 cross a boundary
+        const uint16_t y = 90, count = 300;
+        std::vector<uint8_t> want;
+        for (uint32_t i = 0; i < count; ++i) {
+            for (uint32_t k = 0; k < 3; ++k) want.push_back(pattern((y + i) * 640u + 3u * x + k));
+        }
+        std::vector<uint8_t> out(3u * count);
+        read_screen_pixels(y, x, DOWN_COLUMN, count, out);
+        const auto differs = std::mismatch(out.begin(), out.end(), want.begin());
+        EXPECT_EQ(differs.first, out.end()) << x << " first difference at byte " << (differs.first - out.begin());
+    }
+}
+
 TEST_F(ScreenReadTest, PlaneBytesAreTheBitsOfEachPlane) {
     const Picture p = setup(Layout::Planar16);
     std::vector<uint8_t> all(4 * 600 / 8);
