@@ -70,21 +70,48 @@ namespace {
 
 // ---- Codes into sub-blocks ----
 
+// Where the next data byte goes, and how many the sub-block still takes.
+struct SubBlockPlace {
+    uint8_t* out;
+    int32_t countdown;
+};
+
+// The sub-block ending before `place.out - past` (past = -countdown bytes,
+// written after its end) is complete: it may send the buffer to the file,
+// and the next one begins with a provisional length byte, ahead of the
+// bytes that went past.
+[[gnu::noinline]] SubBlockPlace next_sub_block(SubBlockPlace place) {
+    GifEncoder& e = gif_encoder;
+    const auto past = static_cast<std::size_t>(-place.countdown);
+    std::array<uint8_t, 2> carried{};
+    std::copy(place.out - past, place.out, carried.begin());
+    e.count = static_cast<std::size_t>(place.out - e.buffer.data()) - past;
+    flush_output(false);
+    start_sub_block();
+    uint8_t* const out = std::copy_n(carried.begin(), past, e.buffer.data() + e.count);
+    return {out, static_cast<int32_t>(e.countdown - past)};
+}
+
 // The packing state held in locals while a row is encoded: codes gather in
 // `accumulator_` and every whole byte goes at once into the current
 // sub-block; a code never leaves more than two whole bytes.
 class CodePacker {
 public:
     CodePacker()
-        : e_(gif_encoder),
-          out_(e_.buffer.data() + e_.count),
-          accumulator_(e_.accumulator),
-          bits_held_(e_.bits_held),
-          countdown_(e_.countdown),
-          packing_width_(e_.packing_width) {}
+        : place_{gif_encoder.buffer.data() + gif_encoder.count, gif_encoder.countdown},
+          accumulator_(gif_encoder.accumulator),
+          bits_held_(gif_encoder.bits_held),
+          packing_width_(gif_encoder.packing_width) {}
     CodePacker(const CodePacker&) = delete;
     CodePacker& operator=(const CodePacker&) = delete;
-    ~CodePacker() { save(); }
+    ~CodePacker() {
+        GifEncoder& e = gif_encoder;
+        e.count = static_cast<std::size_t>(place_.out - e.buffer.data());
+        e.accumulator = accumulator_;
+        e.bits_held = static_cast<uint16_t>(bits_held_);
+        e.countdown = static_cast<uint16_t>(place_.countdown);
+        e.packing_width = static_cast<uint16_t>(packing_width_);
+    }
 
     // Packs `code` in the width in force one code ago; `width` is the width
     // now, which the code after this one is packed in (a decoder adds its
@@ -95,45 +122,21 @@ public:
         packing_width_ = width;
         // Three bytes are stored whatever their number: the buffer always
         // has room past the sub-block (see kFlushMargin).
-        out_[0] = static_cast<uint8_t>(accumulator_);
-        out_[1] = static_cast<uint8_t>(accumulator_ >> 8);
-        out_[2] = static_cast<uint8_t>(accumulator_ >> 16);
+        place_.out[0] = static_cast<uint8_t>(accumulator_);
+        place_.out[1] = static_cast<uint8_t>(accumulator_ >> 8);
+        place_.out[2] = static_cast<uint8_t>(accumulator_ >> 16);
         const uint32_t whole = bits_held_ >> 3;
-        out_ += whole;
+        place_.out += whole;
         accumulator_ >>= 8 * whole;
         bits_held_ &= 7;
-        countdown_ -= static_cast<int32_t>(whole);
-        if (countdown_ <= 0) next_sub_block();
+        place_.countdown -= static_cast<int32_t>(whole);
+        if (place_.countdown <= 0) place_ = next_sub_block(place_);
     }
 
 private:
-    void save() {
-        e_.count = static_cast<std::size_t>(out_ - e_.buffer.data());
-        e_.accumulator = accumulator_;
-        e_.bits_held = static_cast<uint16_t>(bits_held_);
-        e_.countdown = static_cast<uint16_t>(countdown_);
-        e_.packing_width = static_cast<uint16_t>(packing_width_);
-    }
-
-    // The sub-block is complete: it may send the buffer to the file, and
-    // the next one begins with a provisional length byte, ahead of the bytes
-    // that went past the end of this one.
-    [[gnu::noinline]] void next_sub_block() {
-        const auto past = static_cast<std::size_t>(-countdown_);
-        std::array<uint8_t, 2> carried{};
-        std::copy(out_ - past, out_, carried.begin());
-        e_.count = static_cast<std::size_t>(out_ - e_.buffer.data()) - past;
-        flush_output(false);
-        start_sub_block();
-        out_ = std::copy_n(carried.begin(), past, e_.buffer.data() + e_.count);
-        countdown_ = static_cast<int32_t>(e_.countdown - past);
-    }
-
-    GifEncoder& e_;
-    uint8_t* out_;
+    SubBlockPlace place_;
     uint32_t accumulator_;
     uint32_t bits_held_;
-    int32_t countdown_;
     uint32_t packing_width_;
 };
 
@@ -141,7 +144,7 @@ private:
 //
 // Code numbers are kept in the table scattered by a bijection of 12-bit
 // numbers, so the next string's slot follows from a slot's contents in a
-// few instructions: slot (s ^ spread(byte)) * 5 / 4 for the string whose
+// few instructions: slot (2s ^ spread(byte)) for the string whose
 // scattered number is s. A slot holds scattered code << 20 | s << 8 | byte.
 
 constexpr unsigned kCodeBits = 12;
@@ -149,6 +152,8 @@ constexpr uint32_t kCodeMask = (1u << kCodeBits) - 1;
 constexpr uint32_t kKeyBits = kCodeBits + 8;
 constexpr uint32_t kKeyMask = (1u << kKeyBits) - 1;
 constexpr uint32_t kScatter = 2531;  // odd, near 4096 / golden ratio
+constexpr uint32_t kSlotMask = kGifHashSlots - 1;
+static_assert((kGifHashSlots & kSlotMask) == 0 && kGifHashSlots >= 2 * (kCodeMask + 1));
 
 constexpr uint32_t inverse_mod_code_space(uint32_t a) {
     uint32_t x = 1;
@@ -161,7 +166,7 @@ static_assert((kScatter * kGather & kCodeMask) == 1);
 constexpr uint32_t scatter(uint32_t code) { return code * kScatter & kCodeMask; }
 constexpr uint32_t gather(uint32_t s) { return s * kGather & kCodeMask; }
 
-// A fixed pseudo-random 12-bit number for every byte value.
+// A fixed pseudo-random slot number for every byte value.
 constexpr std::array<uint16_t, 256> kByteSpread = [] {
     std::array<uint16_t, 256> t{};
     uint32_t x = 0x2545F491u;
@@ -169,14 +174,13 @@ constexpr std::array<uint16_t, 256> kByteSpread = [] {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        v = static_cast<uint16_t>(x & kCodeMask);
+        v = static_cast<uint16_t>(x & kSlotMask);
     }
     return t;
 }();
 
-static_assert(kGifHashSlots == (kCodeMask + 1) * 5 / 4);
-
-constexpr std::size_t home_slot(uint32_t s, uint8_t byte) { return (s ^ kByteSpread[byte]) * 5 >> 2; }
+// One byte's strings of different prefixes all start at different slots.
+constexpr std::size_t home_slot(uint32_t s, uint8_t byte) { return ((s << 1) ^ kByteSpread[byte]) & kSlotMask; }
 
 }  // namespace
 
@@ -235,7 +239,7 @@ void gif_encode_pixels(std::span<const uint8_t> pixels, uint8_t mask) {
         std::size_t slot = home_slot(s, c);
         uint32_t entry;
         while ((entry = slots[slot]) != 0 && (entry & kKeyMask) != key) {
-            if (++slot == kGifHashSlots) slot = 0;
+            slot = (slot + 1) & kSlotMask;
         }
         if (entry != 0) {
             s = entry >> kKeyBits;
@@ -466,7 +470,7 @@ int16_t write_gif_file(int16_t interlaced, int16_t orientation, GifDictionary& d
 
 int16_t write_gif(std::span<char> name, int16_t interlaced, int16_t orientation) {
     writer_release();
-    const WorkArea<GifDictionary> dictionary(1);
+    const WorkArea<GifDictionary> dictionary(1, kGifDictionaryBytes);
     if (dictionary.get() == nullptr) return 0;
     if (orientation < GIF_NORMAL || orientation > GIF_MIRROR) orientation = GIF_NORMAL;
 

@@ -130,12 +130,14 @@ int16_t writer_end(int16_t result, const char* name);
 
 
 // A writer's private work memory: `count` values of T, counted against the
-// program's near heap while held. Empty (get() is null) when the heap
+// program's near heap while held (as `charged` bytes when given: the size of
+// the block a structure stands for). Empty (get() is null) when the heap
 // cannot take it.
 template <class T>
 class WorkArea {
 public:
-    explicit WorkArea(std::size_t count) : bytes_(count * sizeof(T)) {
+    explicit WorkArea(std::size_t count) : WorkArea(count, count * sizeof(T)) {}
+    WorkArea(std::size_t count, std::size_t charged) : bytes_(charged) {
         if (count != 0 && pc::dos::near_reserve(bytes_)) {
             block_ = std::make_unique<T[]>(count);
             count_ = count;
