@@ -5,12 +5,17 @@
 // (the same work on both sides), and once more read back from banked display
 // memory as a save reads them. Runs are interleaved and timed in thread CPU
 // time; both files are decoded back with giflib and compared with the picture.
+// Each GIF named after the run count (1024 x 768, decoded with giflib) is
+// encoded too, such as a dithered photo.
 //
-//   gif_encode_bench [runs]
+//   gif_encode_bench [runs] [picture.gif ...]
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -120,10 +125,21 @@ bool decodes_to(const std::vector<uint8_t>& file, const std::vector<uint8_t>& pi
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
-    const struct {
-        const char* name;
+    struct Case {
+        std::string name;
         std::vector<uint8_t> picture;
-    } cases[] = {{"photo-like", make_picture()}, {"flat", make_flat_picture()}};
+    };
+    std::vector<Case> cases{{"photo-like", make_picture()}, {"flat", make_flat_picture()}};
+    for (int i = 2; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Case c{std::filesystem::path(argv[i]).filename().string(), {}};
+        if (!kavo::bench::giflib_decode(file, &c.picture) || c.picture.size() != size_t{kWidth} * kHeight) {
+            std::fprintf(stderr, "%s: not a %ux%u GIF\n", argv[i], kWidth, kHeight);
+            return 1;
+        }
+        cases.push_back(std::move(c));
+    }
     std::printf("GIF encoding, %ux%u, 256 colours, thread CPU time, %d interleaved runs each\n", kWidth, kHeight, runs);
     for (const auto& c : cases) {
         if (!setup_screen(c.picture)) return 1;
@@ -135,7 +151,7 @@ int main(int argc, char** argv) {
                 [&] { giflib_bytes = encode_with_giflib(c.picture); });
             const bool checked = decodes_to(viewer_file(), c.picture) && decodes_to(g_giflib_output, c.picture);
             const std::string what =
-                std::string(c.name) + (from_screen ? ", rows read back from the screen" : ", rows from memory");
+                c.name + (from_screen ? ", rows read back from the screen" : ", rows from memory");
             std::printf("%s:\n", what.c_str());
             std::printf("  viewer LZW encoder:  %8.2f ms median %8.2f best  %8zu bytes\n", f.ours.median * 1e3,
                         f.ours.best * 1e3, viewer_bytes);

@@ -24,6 +24,7 @@ make_gif() {  # name, ImageMagick arguments before the output
 make_gif photo-1024x768.gif -seed 3 -size 1024x768 plasma:fractal -blur 0x1 +dither -colors 256
 make_gif interlaced-1024x768.gif -seed 3 -size 1024x768 plasma:fractal -blur 0x1 +dither -colors 256 -interlace GIF
 make_gif photo-4000x3000.gif -seed 7 -size 4000x3000 plasma:fractal -blur 0x2 +dither -colors 256
+make_gif dithered-1024x768.gif -seed 5 -size 1024x768 plasma:fractal -blur 0x1 -dither FloydSteinberg -colors 256
 make_gif flat-1024x768.gif -size 1024x768 xc:white -fill red -draw "rectangle 100,100 600,500" \
   -fill blue -draw "circle 700,400 900,600" -colors 256
 
@@ -36,7 +37,7 @@ run() {  # a benchmark and its arguments; its table rows are kept, the rest show
 for p in photo-1024x768 interlaced-1024x768 photo-4000x3000 flat-1024x768; do
   run "$bench/gif_decode_bench" "$pictures/$p.gif"
 done
-run "$bench/gif_encode_bench"
+run "$bench/gif_encode_bench" 7 "$pictures/dithered-1024x768.gif"
 [ -x "$bench/put_line_bench" ] && run "$bench/put_line_bench"
 run "$bench/startup_bench" "$build_dir/programs/kavo"
 run "$bench/dos_listing_bench" 8000

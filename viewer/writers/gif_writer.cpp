@@ -142,29 +142,17 @@ private:
 
 // ---- The string table ----
 //
-// Code numbers are kept in the table scattered by a bijection of 12-bit
-// numbers, so the next string's slot follows from a slot's contents in a
-// few instructions: slot (2s ^ spread(byte)) for the string whose
-// scattered number is s. A slot holds scattered code << 20 | s << 8 | byte.
+// A slot holds code << 20 | prefix << 8 | byte. The string extending
+// `prefix` by `byte` starts its search at 4 * prefix ^ spread(byte): the
+// next slot follows from a slot's contents in a few instructions, and one
+// byte's strings of different prefixes all start at different slots.
 
 constexpr unsigned kCodeBits = 12;
-constexpr uint32_t kCodeMask = (1u << kCodeBits) - 1;
 constexpr uint32_t kKeyBits = kCodeBits + 8;
 constexpr uint32_t kKeyMask = (1u << kKeyBits) - 1;
-constexpr uint32_t kScatter = 2531;  // odd, near 4096 / golden ratio
 constexpr uint32_t kSlotMask = kGifHashSlots - 1;
-static_assert((kGifHashSlots & kSlotMask) == 0 && kGifHashSlots >= 2 * (kCodeMask + 1));
-
-constexpr uint32_t inverse_mod_code_space(uint32_t a) {
-    uint32_t x = 1;
-    for (int i = 0; i < 5; ++i) x *= 2 - a * x;  // Newton steps double the correct low bits
-    return x & kCodeMask;
-}
-constexpr uint32_t kGather = inverse_mod_code_space(kScatter);
-static_assert((kScatter * kGather & kCodeMask) == 1);
-
-constexpr uint32_t scatter(uint32_t code) { return code * kScatter & kCodeMask; }
-constexpr uint32_t gather(uint32_t s) { return s * kGather & kCodeMask; }
+static_assert((kGifHashSlots & kSlotMask) == 0 && kGifHashSlots == 4u << kCodeBits,
+              "home_slot needs no mask: both of its terms are below the slot count");
 
 // A fixed pseudo-random slot number for every byte value.
 constexpr std::array<uint16_t, 256> kByteSpread = [] {
@@ -179,8 +167,7 @@ constexpr std::array<uint16_t, 256> kByteSpread = [] {
     return t;
 }();
 
-// One byte's strings of different prefixes all start at different slots.
-constexpr std::size_t home_slot(uint32_t s, uint8_t byte) { return ((s << 1) ^ kByteSpread[byte]) & kSlotMask; }
+constexpr std::size_t home_slot(uint32_t prefix, uint8_t byte) { return (prefix << 2) ^ kByteSpread[byte]; }
 
 }  // namespace
 
@@ -225,9 +212,9 @@ void gif_encode_pixels(std::span<const uint8_t> pixels, uint8_t mask) {
     }
     uint32_t* const slots = e.dictionary->slots.data();
     CodePacker packer;
-    // The string so far (scattered), the next free code and the width stay
-    // in registers between the codes written out.
-    uint32_t s = scatter(e.prefix);
+    // The string so far, the next free code and the width stay in registers
+    // between the codes written out.
+    uint32_t prefix = e.prefix;
     uint32_t next_free = e.next_free;
     uint32_t width = e.width;
     uint32_t width_limit = e.width_limit;
@@ -235,19 +222,19 @@ void gif_encode_pixels(std::span<const uint8_t> pixels, uint8_t mask) {
         const auto c = static_cast<uint8_t>(*it & mask);
         // The longest string so far extended by c, or a new entry for it
         // (linear probing from the home slot).
-        const uint32_t key = s << 8 | c;
-        std::size_t slot = home_slot(s, c);
+        const uint32_t key = prefix << 8 | c;
+        std::size_t slot = home_slot(prefix, c);
         uint32_t entry;
         while ((entry = slots[slot]) != 0 && (entry & kKeyMask) != key) {
             slot = (slot + 1) & kSlotMask;
         }
         if (entry != 0) {
-            s = entry >> kKeyBits;
+            prefix = entry >> kKeyBits;
             continue;
         }
-        slots[slot] = scatter(next_free) << kKeyBits | key;
-        packer.put(gather(s), width);
-        s = scatter(c);
+        slots[slot] = next_free << kKeyBits | key;
+        packer.put(prefix, width);
+        prefix = c;
         if (++next_free != width_limit) continue;
         if (width < kGifMaxWidth) {
             ++width;
@@ -261,7 +248,7 @@ void gif_encode_pixels(std::span<const uint8_t> pixels, uint8_t mask) {
             width_limit = e.width_limit;
         }
     }
-    e.prefix = static_cast<uint16_t>(gather(s));
+    e.prefix = static_cast<uint16_t>(prefix);
     e.next_free = static_cast<uint16_t>(next_free);
     e.width = static_cast<uint16_t>(width);
     e.width_limit = static_cast<uint16_t>(width_limit);

@@ -28,15 +28,15 @@ int16_t write_gif(std::span<char> name, int16_t interlaced, int16_t orientation)
 // Dictionary: codes below the clear code stand for themselves; every entry
 // from clear + 2 up to next_free - 1 extends an earlier code (its prefix) by
 // one byte. The entries are found by (prefix, byte) in an open-addressed
-// hash table, 0 when empty (entry codes are never 0), of 8192 slots: at
-// most 3838 entries leave more than half of them free, so a search seldom
-// looks past the first slot. The near heap is charged the 20480 bytes of
-// the encoder's dictionary block whatever the table's size here, so a save
-// finds or misses memory as it always did.
+// hash table, 0 when empty (entry codes are never 0), of 16384 slots: at
+// most 3838 entries leave more than three quarters of them free, so a
+// search seldom looks past the first slot. The near heap is charged the
+// 20480 bytes of the encoder's dictionary block whatever the table's size
+// here, so a save finds or misses memory as it always did.
 constexpr uint16_t kGifMaxCodes = 4096;
 constexpr uint16_t kGifMaxWidth = 12;
 constexpr uint16_t kGifSubBlock = 254;  // data bytes in every full sub-block
-constexpr std::size_t kGifHashSlots = 8192;
+constexpr std::size_t kGifHashSlots = 16384;
 constexpr std::size_t kGifDictionaryBytes = 20480;
 
 struct GifDictionary {
