@@ -143,7 +143,7 @@ private:
 // ---- The string table ----
 //
 // A slot holds code << 20 | prefix << 8 | byte. The string extending
-// `prefix` by `byte` starts its search at 4 * prefix ^ spread(byte): the
+// `prefix` by `byte` starts its search at 2 * prefix ^ spread(byte): the
 // next slot follows from a slot's contents in a few instructions, and one
 // byte's strings of different prefixes all start at different slots.
 
@@ -151,7 +151,7 @@ constexpr unsigned kCodeBits = 12;
 constexpr uint32_t kKeyBits = kCodeBits + 8;
 constexpr uint32_t kKeyMask = (1u << kKeyBits) - 1;
 constexpr uint32_t kSlotMask = kGifHashSlots - 1;
-static_assert((kGifHashSlots & kSlotMask) == 0 && kGifHashSlots == 4u << kCodeBits,
+static_assert((kGifHashSlots & kSlotMask) == 0 && kGifHashSlots >= 2u << kCodeBits,
               "home_slot needs no mask: both of its terms are below the slot count");
 
 // A fixed pseudo-random slot number for every byte value.
@@ -167,7 +167,7 @@ constexpr std::array<uint16_t, 256> kByteSpread = [] {
     return t;
 }();
 
-constexpr std::size_t home_slot(uint32_t prefix, uint8_t byte) { return (prefix << 2) ^ kByteSpread[byte]; }
+constexpr std::size_t home_slot(uint32_t prefix, uint8_t byte) { return (prefix << 1) ^ kByteSpread[byte]; }
 
 }  // namespace
 
