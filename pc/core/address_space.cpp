@@ -101,7 +101,7 @@ void copy_in(uint32_t addr, std::span<const uint8_t> src) {
         size_t n = same_region_run(addr, src.size());
         if (rom_special(addr)) {
             for (size_t i = 0; i < n; ++i) rom_write(addr + static_cast<uint32_t>(i), src[i]);
-        } else if (uint8_t* dst = (g_bus && in_display(addr)) ? g_bus->run(addr - kDisplayStart, n) : &ram()[addr]) {
+        } else if (uint8_t* dst = direct_run(addr, n)) {
             std::memcpy(dst, src.data(), n);
         } else {
             for (size_t i = 0; i < n; ++i) g_bus->write(addr - kDisplayStart + static_cast<uint32_t>(i), src[i]);
@@ -134,7 +134,7 @@ void fill(uint32_t addr, uint8_t value, size_t len) {
         size_t n = same_region_run(addr, len);
         if (rom_special(addr)) {
             for (size_t i = 0; i < n; ++i) rom_write(addr + static_cast<uint32_t>(i), value);
-        } else if (uint8_t* dst = (g_bus && in_display(addr)) ? g_bus->run(addr - kDisplayStart, n) : &ram()[addr]) {
+        } else if (uint8_t* dst = direct_run(addr, n)) {
             std::memset(dst, value, n);
         } else {
             for (size_t i = 0; i < n; ++i) g_bus->write(addr - kDisplayStart + static_cast<uint32_t>(i), value);

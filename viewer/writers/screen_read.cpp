@@ -65,38 +65,45 @@ uint8_t read_byte(uint32_t offset) {
     return b;
 }
 
-// Reads pixels of `size` bytes `stride` bytes apart from a linear offset
-// into `out`, as read_run would one pixel after the other: the pixels that
-// lie whole in one bank are reached once and, when the board maps the
-// window one to one, read through one host pointer.
-void read_strided(uint32_t offset, uint32_t stride, uint32_t size, std::span<uint8_t> out) {
-    const std::size_t count = out.size() / size;
-    for (std::size_t i = 0; i < count;) {
-        const auto pixel = out.subspan(i * size, size);
-        const uint32_t at = offset % kBankSize;
-        if (at + size > kBankSize) {  // a pixel across the bank boundary
-            read_run(offset, pixel);
-            offset += stride;
-            ++i;
-            continue;
-        }
-        const std::size_t fit = stride == 0 ? count : (kBankSize - size - at) / stride + 1;
-        const std::size_t in_bank = std::min<std::size_t>(count - i, fit);
-        const auto piece = out.subspan(i * size, in_bank * size);
+// Calls piece(first, segment, window offset, count) for the bank pieces
+// of `count` addresses `stride` bytes apart from a linear offset, reaching
+// each piece's bank once; refused pieces are passed over. Addresses that
+// lie stride apart in one bank form one piece.
+template <typename Piece>
+void for_each_bank_piece(uint32_t offset, uint32_t stride, std::size_t count, Piece piece) {
+    std::size_t i = 0;
+    while (i < count) {
+        const uint32_t at = offset + static_cast<uint32_t>(i) * stride;
+        const uint32_t left_in_bank = kBankSize - at % kBankSize;
+        const std::size_t in_bank = stride == 0 ? count : (left_in_bank + stride - 1) / stride;
+        const std::size_t n = std::min<std::size_t>(count - i, in_bank);
         uint16_t segment = 0;
-        if (!reach(offset, segment)) {
-            std::fill(piece.begin(), piece.end(), uint8_t{0});
-        } else if (const uint8_t* screen =
-                       pc::direct_run(pc::linear(segment, static_cast<uint16_t>(at)), (in_bank - 1) * stride + size)) {
-            for (std::size_t k = 0; k < in_bank; ++k) std::memcpy(&piece[k * size], screen + k * stride, size);
-        } else {
-            for (std::size_t k = 0; k < in_bank; ++k) {
-                pc::copy_out(pc::linear(segment, static_cast<uint16_t>(at + k * stride)), piece.subspan(k * size, size));
+        if (reach(at, segment)) piece(i, segment, static_cast<uint16_t>(at % kBankSize), n);
+        i += n;
+    }
+}
+
+// Reads pixels of `size` bytes `stride` bytes apart from a linear offset
+// into `out`, as read_run would one pixel after the other: each bank is
+// reached once and, when the board maps the window one to one, its pixels
+// are read through one host pointer.
+void read_strided(uint32_t offset, uint32_t stride, uint32_t size, std::span<uint8_t> out) {
+    std::fill(out.begin(), out.end(), uint8_t{0});  // pixels of a refused bank read as 0
+    for_each_bank_piece(offset, stride, out.size() / size, [&](std::size_t i, uint16_t segment, uint16_t at, std::size_t n) {
+        // A last pixel that runs on into the next bank is read across it.
+        const bool across = at + (n - 1) * stride + size > kBankSize;
+        const std::size_t whole = across ? n - 1 : n;
+        const uint8_t* screen = whole == 0 ? nullptr : pc::direct_run(pc::linear(segment, at), (whole - 1) * stride + size);
+        for (std::size_t k = 0; k < whole; ++k) {
+            const auto pixel = out.subspan((i + k) * size, size);
+            if (screen) {
+                std::memcpy(pixel.data(), screen + k * stride, size);
+            } else {
+                pc::copy_out(pc::linear(segment, static_cast<uint16_t>(at + k * stride)), pixel);
             }
         }
-        offset += static_cast<uint32_t>(in_bank) * stride;
-        i += in_bank;
-    }
+        if (across) read_run(offset + static_cast<uint32_t>(i + n - 1) * stride, out.subspan((i + n - 1) * size, size));
+    });
 }
 
 // The pixel of packed byte b at column x (even columns in the high nibble,
@@ -167,23 +174,6 @@ struct LastRead {
 // The reads of a planar read-back leave the latches at the last address read.
 void load_latches(const LastRead& last) {
     if (last.any) (void)pc::read8(last.segment, last.at);
-}
-
-// Calls piece(words, segment, window offset, word count) for the bank pieces
-// of `count` addresses `stride` bytes apart from a linear offset, reaching
-// each piece's bank once; refused pieces are passed over. Addresses that
-// lie stride apart in one bank form one piece.
-template <typename Piece>
-void for_each_bank_piece(uint32_t offset, uint32_t stride, std::size_t count, Piece piece) {
-    std::size_t i = 0;
-    while (i < count) {
-        const uint32_t at = offset + static_cast<uint32_t>(i) * stride;
-        const uint32_t left_in_bank = kBankSize - at % kBankSize;
-        const std::size_t n = std::min<std::size_t>(count - i, (left_in_bank + stride - 1) / stride);
-        uint16_t segment = 0;
-        if (reach(at, segment)) piece(i, segment, static_cast<uint16_t>(at % kBankSize), n);
-        i += n;
-    }
 }
 
 // Plane words (plane p's byte in bits 8p..8p+7) of `words.size()`
