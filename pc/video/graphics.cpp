@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pc/core/address_space.h"
 #include "pc/video/adapter.h"
 #include "pc/video/chipset.h"
@@ -149,32 +153,61 @@ void merge(uint8_t* at, uint32_t planes, uint8_t mask, uint32_t lanes, int funct
     store_plane_word(at, (old & ~m) | (value & m));
 }
 
+// Addresses from `at` on take planes[i] under masks[i] in all four planes,
+// replacing what was there.
+void replace_run(uint8_t* at, std::span<const uint32_t> planes, std::span<const uint8_t> masks) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four addresses at a time: each mask byte spread over its four planes.
+    for (; i + 4 <= masks.size(); i += 4) {
+        uint32_t four = 0;
+        std::memcpy(&four, &masks[i], sizeof four);
+        __m128i m = _mm_cvtsi32_si128(static_cast<int>(four));
+        m = _mm_unpacklo_epi8(m, m);
+        m = _mm_unpacklo_epi16(m, m);
+        auto* const to = reinterpret_cast<__m128i*>(at + 4 * i);
+        const __m128i old = _mm_loadu_si128(to);
+        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&planes[i]));
+        _mm_storeu_si128(to, _mm_or_si128(_mm_andnot_si128(m, old), _mm_and_si128(m, value)));
+    }
+#endif
+    for (; i < masks.size(); ++i) {
+        const uint32_t m = masks[i] * 0x01010101u;
+        store_plane_word(at + 4 * i, (plane_word(at + 4 * i) & ~m) | (planes[i] & m));
+    }
+}
+
 }  // namespace
 
-bool write_mode2_pixels(uint32_t address, std::span<const PlaneBits> run) {
+bool write_mode2_pixels(uint32_t address, std::span<const uint32_t> planes, std::span<const uint8_t> masks) {
     const auto& g = adapter.gc.value;
     if (memory_linear() || (g[gc::kMode] & gc::kWriteModeBits) != 2) return false;
     if (adapter.gc.index != gc::kBitMask || chip_port(kGraphicsDataPort).kind != ChipPort::kNone) return false;
-    if (adapter.read_base != adapter.write_base) return false;
+    if (adapter.read_base != adapter.write_base || planes.size() < masks.size()) return false;
     uint32_t first = 0;
-    if (!window_run(address, run.size(), adapter.write_base, first)) return false;
-    size_t last = run.size();
-    while (last > 0 && run[last - 1].mask == 0) --last;
+    if (!window_run(address, masks.size(), adapter.write_base, first)) return false;
+    size_t last = masks.size();
+    while (last > 0 && masks[last - 1] == 0) --last;
     if (last == 0) return true;
     const uint32_t wrap = plane_size() - 1;
     const uint32_t lanes = plane_lanes(adapter.seq.value[seq::kMapMask]);
     const int function = (g[gc::kDataRotate] >> 3) & 3;
     uint8_t* vram = adapter.vram.data();
-    for (size_t i = 0; i + 1 < last; ++i) {
-        if (run[i].mask) merge(vram + ((first + i) & wrap) * 4, run[i].planes, run[i].mask, lanes, function);
+    if (lanes == 0xFFFFFFFFu && function == 0 && first + last <= wrap + 1) {
+        replace_run(vram + size_t{first} * 4, planes.first(last - 1), masks.first(last - 1));
+    } else {
+        for (size_t i = 0; i + 1 < last; ++i) {
+            if (masks[i]) merge(vram + ((first + i) & wrap) * 4, planes[i], masks[i], lanes, function);
+        }
     }
     // The last pixel read its address after the others were written there.
-    const PlaneBits& end = run[last - 1];
+    const uint32_t end = planes[last - 1];
+    const uint8_t end_mask = masks[last - 1];
     uint8_t* at = vram + ((first + last - 1) & wrap) * 4;
-    const auto final_bit = static_cast<uint8_t>(end.mask & -end.mask);
-    merge(at, end.planes, static_cast<uint8_t>(end.mask & ~final_bit), lanes, function);
+    const auto final_bit = static_cast<uint8_t>(end_mask & -end_mask);
+    merge(at, end, static_cast<uint8_t>(end_mask & ~final_bit), lanes, function);
     for (int p = 0; p < 4; ++p) adapter.latch[p] = at[p];
-    merge(at, end.planes, final_bit, lanes, function);
+    merge(at, end, final_bit, lanes, function);
     graphics_write_data(final_bit);
     return true;
 }

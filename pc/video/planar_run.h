@@ -10,27 +10,20 @@
 
 namespace pc {
 
-// One address of a planar row: the pixels written there (`mask`, bit 7 the
-// leftmost) and their colours as plane bytes, plane p's byte in bits
-// 8p..8p+7 of `planes` (its bit b is bit p of the colour of pixel b).
-// Plain data without initialisers: row buffers of them are filled, not
-// cleared first.
-struct PlaneBits {
-    uint32_t planes;
-    uint8_t mask;
-};
-
-// Write mode 2 a pixel at a time: for each pixel of run[i].mask, from bit 7
-// down, and for i from 0 up, the graphics data port (index on the bit mask)
-// takes the pixel's bit, physical address `address + i` (in A0000-BFFFF) is
-// read to load the latches, and the pixel's colour is written there. Each
-// address is merged once under its mask in every plane the map mask
-// enables, with the logical function; the latches and the bit mask end as
-// the last pixel leaves them. False, with nothing done, unless memory is
-// planar in write mode 2, the graphics index is on the bit mask and the
-// chip set leaves the data port to the VGA, reads and writes go to the same
-// bank, and the run lies in the window.
-bool write_mode2_pixels(uint32_t address, std::span<const PlaneBits> run);
+// Write mode 2 a pixel at a time: for each pixel of masks[i] (bit 7 the
+// leftmost), from bit 7 down, and for i from 0 up, the graphics data port
+// (index on the bit mask) takes the pixel's bit, physical address
+// `address + i` (in A0000-BFFFF) is read to load the latches, and the
+// pixel's colour is written there; planes[i] holds the colours as plane
+// bytes, plane p's byte in bits 8p..8p+7 (its bit b is bit p of the colour
+// of pixel b). Each address is merged once under its mask in every plane
+// the map mask enables, with the logical function; the latches and the bit
+// mask end as the last pixel leaves them. False, with nothing done, unless
+// memory is planar in write mode 2, the graphics index is on the bit mask
+// and the chip set leaves the data port to the VGA, reads and writes go to
+// the same bank, and the run lies in the window. `planes` is as long as
+// `masks`.
+bool write_mode2_pixels(uint32_t address, std::span<const uint32_t> planes, std::span<const uint8_t> masks);
 
 // Byte reads in read mode 0 with the read map select on each plane in turn:
 // out[i] gets plane p's byte at physical address `address + i * stride` in

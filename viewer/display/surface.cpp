@@ -10,6 +10,7 @@
 #include "viewer/display/chipset.h"
 #include "viewer/display/modes.h"
 #include "viewer/display/planar_loops.h"
+#include "viewer/display/plane_words.h"
 #include "viewer/display/vga_registers.h"
 #include "viewer/runtime/little_endian.h"
 #include "viewer/runtime/settings.h"
@@ -266,38 +267,26 @@ void write_planar_pixels(uint32_t offset, uint16_t x, uint16_t count, bool trans
 
 bool g_pixel_loops = false;
 
-constexpr uint64_t kEachByte = 0x0101010101010101ull;
-// Multiplying bits at 8j (j = 0..7) by this puts bit j at 63 - j: the
-// top byte gathers them, byte 0's bit leftmost.
-constexpr uint64_t kGatherBits = 0x8040201008040201ull;
-
-uint32_t gather(uint64_t bits_at_8j) { return static_cast<uint32_t>((bits_at_8j * kGatherBits) >> 56); }
-
-// Bit 7 - j: pixel j of the eight (pixel 0 in the low byte) is not `value`.
-uint8_t pixels_other_than(uint64_t pixels, uint8_t value) {
-    const uint64_t diff = pixels ^ (value * kEachByte);
-    const uint64_t high = ((diff & (0x7F * kEachByte)) + 0x7F * kEachByte) | diff;
-    return static_cast<uint8_t>(gather((high >> 7) & kEachByte));
-}
-
-// Eight pixels (pixel 0 in the low byte) as the planes hold them: plane p's
-// byte in bits 8p..8p+7, its bit 7 - j the colour bit p of pixel j.
-uint32_t plane_bytes(uint64_t pixels) {
-    return gather(pixels & kEachByte) | gather((pixels >> 1) & kEachByte) << 8 |
-           gather((pixels >> 2) & kEachByte) << 16 | gather((pixels >> 3) & kEachByte) << 24;
-}
-
-uint64_t eight_pixels(const uint8_t* at) {
-    uint64_t v = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&v, at, sizeof v);
-    } else {
-        for (int j = 7; j >= 0; --j) v = (v << 8) | at[j];
-    }
-    return v;
-}
-
 constexpr std::size_t kPlanarRowBytes = kLineBufferSize / 8 + 1;
+
+// An address the piece covers only in part (its first or last, k), packed
+// from its pixels in a zeroed copy and masked to them. Address k's bit 7
+// is pixel 8k - phase of the piece.
+void pack_edge(std::size_t k, unsigned phase, std::span<const uint8_t> colors, std::span<const uint8_t> raw,
+               bool overlay, uint32_t* planes, uint8_t* masks) {
+    const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(8 * k) - static_cast<std::ptrdiff_t>(phase);
+    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(first, 0));
+    const std::size_t to = std::min(static_cast<std::size_t>(first + 8), raw.size());
+    const auto lead = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(from) - first);  // bits before the piece
+    std::array<uint8_t, 8> staged_colors{};
+    std::array<uint8_t, 8> staged_raw{};
+    std::copy(colors.begin() + from, colors.begin() + to, staged_colors.begin() + lead);
+    std::copy(raw.begin() + from, raw.begin() + to, staged_raw.begin() + lead);
+    pack_plane_words({staged_colors.data(), staged_raw.data(), overlay, surface.transparent_color}, 1, planes + k,
+                     masks + k);
+    const std::size_t trail = 8 - lead - (to - from);  // bits after it
+    masks[k] &= static_cast<uint8_t>((0xFFu >> lead) & (0xFFu << trail));
+}
 
 // The pixels of a row piece that lies in one bank, from bit 7 - phase of
 // window offset `at`, eight at a time as plane bytes merged once each;
@@ -307,26 +296,26 @@ void write_planar_piece(uint16_t at, unsigned phase, std::span<const uint8_t> pi
     if (pixels.empty()) return;
     const std::size_t total = phase + pixels.size();
     const std::size_t bytes = (total + 7) / 8;
-    // Staged from bit 7 of the first byte; the pixels around the piece are
-    // masked out.
-    std::array<uint8_t, kPlanarRowBytes * 8> raw;
-    std::array<uint8_t, kPlanarRowBytes * 8> colors;
-    std::fill_n(raw.begin(), phase, uint8_t{0});
-    std::copy(pixels.begin(), pixels.end(), raw.begin() + phase);
-    std::fill(raw.begin() + static_cast<std::ptrdiff_t>(total), raw.begin() + static_cast<std::ptrdiff_t>(8 * bytes), uint8_t{0});
-    const bool translated = overlay && translate;
-    if (translated) {
-        for (std::size_t i = 0; i < 8 * bytes; ++i) colors[i] = surface.translate_table[raw[i]];
+    std::array<uint8_t, kLineBufferSize> translated;
+    std::span<const uint8_t> colors = pixels;
+    if (overlay && translate) {
+        for (std::size_t i = 0; i < pixels.size(); ++i) translated[i] = surface.translate_table[pixels[i]];
+        colors = std::span(translated).first(pixels.size());
     }
-    const uint8_t* color_source = translated ? colors.data() : raw.data();
-    std::array<pc::PlaneBits, kPlanarRowBytes> run;
-    for (std::size_t k = 0; k < bytes; ++k) {
-        auto mask = static_cast<uint8_t>(k == 0 ? 0xFF >> phase : 0xFF);
-        if (k + 1 == bytes) mask = static_cast<uint8_t>(mask & (0xFF << (8 * bytes - total)));
-        if (overlay) mask = static_cast<uint8_t>(mask & pixels_other_than(eight_pixels(&raw[8 * k]), surface.transparent_color));
-        run[k] = {plane_bytes(eight_pixels(color_source + 8 * k)), mask};
-    }
-    if (pc::write_mode2_pixels(pc::linear(write_segment, at), std::span(run).first(bytes))) return;
+    std::array<uint32_t, kPlanarRowBytes> planes;
+    std::array<uint8_t, kPlanarRowBytes> masks;
+    // Addresses [whole_from, whole_to) hold eight of the piece's pixels
+    // each, straight from the row; the others are staged.
+    const std::size_t whole_from = phase == 0 ? 0 : 1;
+    const std::size_t whole_to = std::max(whole_from, total / 8);
+    const std::size_t skip = 8 * whole_from - phase;
+    pack_plane_words({colors.data() + skip, pixels.data() + skip, overlay, surface.transparent_color},
+                     whole_to - whole_from, planes.data() + whole_from, masks.data() + whole_from);
+    if (whole_from == 1) pack_edge(0, phase, colors, pixels, overlay, planes.data(), masks.data());
+    if (whole_to < bytes) pack_edge(whole_to, phase, colors, pixels, overlay, planes.data(), masks.data());
+    if (pc::write_mode2_pixels(pc::linear(write_segment, at), std::span(planes).first(bytes),
+                               std::span(masks).first(bytes)))
+        return;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const std::size_t bit = phase + i;
         if (!planar_opaque(pixels[i], overlay)) continue;

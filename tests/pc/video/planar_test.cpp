@@ -161,16 +161,23 @@ TEST(PlanarRun, WriteMode2PixelsLeaveWhatThePixelLoopLeaves) {
         fill_random(rng);
         for (int trial = 0; trial < 40; ++trial) {
             const BoardState before = BoardState::take();
-            std::vector<PlaneBits> run(1 + rng() % 40);
-            for (PlaneBits& b : run) b = {static_cast<uint32_t>(rng()), static_cast<uint8_t>(rng() % 3 ? rng() : 0)};
+            // Masks of none, all and some of the eight pixels.
+            const size_t length = 1 + rng() % 40;
+            std::vector<uint32_t> planes(length);
+            std::vector<uint8_t> masks(length);
+            for (size_t i = 0; i < length; ++i) {
+                planes[i] = static_cast<uint32_t>(rng());
+                const auto kind = rng() % 3;
+                masks[i] = static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 0xFF : rng());
+            }
             // The last trials end the run at the window's end.
             const uint32_t address =
-                trial < 30 ? 0xA0000 + static_cast<uint32_t>(rng() % 0xF000) : 0xB0000 - static_cast<uint32_t>(run.size());
-            for (size_t i = 0; i < run.size(); ++i) {
+                trial < 30 ? 0xA0000 + static_cast<uint32_t>(rng() % 0xF000) : 0xB0000 - static_cast<uint32_t>(length);
+            for (size_t i = 0; i < length; ++i) {
                 for (int bit = 7; bit >= 0; --bit) {
-                    if (!((run[i].mask >> bit) & 1)) continue;
+                    if (!((masks[i] >> bit) & 1)) continue;
                     uint8_t color = static_cast<uint8_t>(rng() & 0xF0);  // the high bits go nowhere
-                    for (int p = 0; p < 4; ++p) color |= static_cast<uint8_t>(((run[i].planes >> (8 * p + bit)) & 1) << p);
+                    for (int p = 0; p < 4; ++p) color |= static_cast<uint8_t>(((planes[i] >> (8 * p + bit)) & 1) << p);
                     out8(0x3CF, static_cast<uint8_t>(1 << bit));
                     (void)read8(address + static_cast<uint32_t>(i));
                     write8(address + static_cast<uint32_t>(i), color);
@@ -178,15 +185,17 @@ TEST(PlanarRun, WriteMode2PixelsLeaveWhatThePixelLoopLeaves) {
             }
             const BoardState looped = BoardState::take();
             before.restore();
-            ASSERT_EQ(write_mode2_pixels(address, run), s.done) << trial;
+            ASSERT_EQ(write_mode2_pixels(address, planes, masks), s.done) << trial;
             EXPECT_EQ(difference(s.done ? looped : before, BoardState::take()), "") << trial;
         }
     }
     // A run past the window's end, and one with the read bank elsewhere.
     set_registers(states[0]);
-    EXPECT_FALSE(write_mode2_pixels(0xAFFFF, std::vector<PlaneBits>(2, {0, 0xFF})));
+    const std::vector<uint32_t> planes(2, 0);
+    const std::vector<uint8_t> masks(2, 0xFF);
+    EXPECT_FALSE(write_mode2_pixels(0xAFFFF, planes, masks));
     out8(0x3CD, 0x10);  // ET-4000 segment select: read bank 1, write bank 0
-    EXPECT_FALSE(write_mode2_pixels(0xA0000, std::vector<PlaneBits>(1, {0, 0xFF})));
+    EXPECT_FALSE(write_mode2_pixels(0xA0000, std::span(planes).first(1), std::span(masks).first(1)));
 }
 
 TEST(PlanarRun, ReadPlanesGiveWhatByteReadsGive) {

@@ -75,7 +75,7 @@ protected:
         // The fast paths are open on this board (else the comparisons
         // below would compare the loops with themselves).
         set_plane_mode(1);
-        EXPECT_TRUE(pc::write_mode2_pixels(pc::kDisplayStart, {}));
+        EXPECT_TRUE(pc::write_mode2_pixels(pc::kDisplayStart, {}, {}));
         std::vector<uint32_t> none;
         set_plane_mode(2);
         EXPECT_TRUE(pc::read_planes(pc::kDisplayStart, 1, none));
