@@ -1,7 +1,8 @@
 #include "viewer/display/plane_words.h"
 
-#include <bit>
 #include <cstring>
+
+#include "viewer/runtime/little_endian.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -30,21 +31,11 @@ uint32_t plane_bytes(uint64_t pixels) {
            gather((pixels >> 2) & kEachByte) << 16 | gather((pixels >> 3) & kEachByte) << 24;
 }
 
-uint64_t eight_pixels(const uint8_t* at) {
-    uint64_t v = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&v, at, sizeof v);
-    } else {
-        for (int j = 7; j >= 0; --j) v = (v << 8) | at[j];
-    }
-    return v;
-}
-
 // Addresses [from, to) eight pixels at a time in integer registers.
 void pack_integers(const PlanarPixels& px, std::size_t from, std::size_t to, uint32_t* planes, uint8_t* masks) {
     for (std::size_t i = from; i < to; ++i) {
-        planes[i] = plane_bytes(eight_pixels(px.colors + 8 * i));
-        masks[i] = px.overlay ? pixels_other_than(eight_pixels(px.raw + 8 * i), px.transparent) : uint8_t{0xFF};
+        planes[i] = plane_bytes(le64(px.colors + 8 * i));
+        masks[i] = px.overlay ? pixels_other_than(le64(px.raw + 8 * i), px.transparent) : uint8_t{0xFF};
     }
 }
 
