@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,69 @@ TEST(PcxRows, IndicesPassThroughAndTrueColourIsQuantized) {
         EXPECT_EQ(std::count(row.bytes.begin(), row.bytes.end(), row.bytes[0]), 4);
     }
     EXPECT_NE(quantized.rows[0].bytes[0], quantized.rows[1].bytes[0]);
+}
+
+// Rows as a plain byte-at-a-time decoder reads an 8-bit PCX stream: a run
+// is cut at the end of the row and a count of 0 fills the rest of it.
+std::vector<std::vector<uint8_t>> plainly_decoded(const std::vector<uint8_t>& stream, std::size_t width,
+                                                  std::size_t height) {
+    std::vector<std::vector<uint8_t>> rows;
+    std::size_t at = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        std::vector<uint8_t> row(width);
+        for (std::size_t i = 0; i < width;) {
+            const uint8_t b = stream.at(at++);
+            if (b < 0xC0) {
+                row[i++] = b;
+                continue;
+            }
+            const std::size_t count = (b & 0x3F) == 0 ? width - i : std::min<std::size_t>(b & 0x3F, width - i);
+            std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(i), count, stream.at(at++));
+            i += count;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Long literal stretches, runs of every count (some past the row's end,
+// some of count 0) and single marked bytes, over many read buffers: the
+// reader's rows are what the plain decoder reads.
+TEST(PcxRows, LiteralStretchesAndRunsDecodeAsByteByByte) {
+    constexpr std::size_t kWidth = 702, kHeight = 120;
+    std::mt19937 rng(41);
+    std::vector<uint8_t> stream;
+    const auto literals = [&](std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) stream.push_back(static_cast<uint8_t>(rng() % 0xC0));
+    };
+    for (std::size_t y = 0; y < kHeight; ++y) {
+        for (std::size_t left = kWidth; left > 0;) {
+            const auto kind = rng() % 20;
+            if (left < 16 && kind < 8) {
+                // A stretch that ends a byte or three before the row's end,
+                // then a run of count 0 (C0) for the rest.
+                literals(left - 1 - std::min<std::size_t>(left - 1, rng() % 3));
+                stream.insert(stream.end(), {0xC0, static_cast<uint8_t>(rng())});
+                left = 0;
+            } else if (kind < 10) {
+                const std::size_t n = std::min<std::size_t>(left, 1 + rng() % 40);
+                literals(n);
+                left -= n;
+            } else if (kind < 19) {
+                const auto count = static_cast<uint8_t>(1 + rng() % 63);  // may go past the row's end
+                stream.insert(stream.end(), {static_cast<uint8_t>(0xC0 | count), static_cast<uint8_t>(rng())});
+                left -= std::min<std::size_t>(left, count);
+            } else {
+                stream.insert(stream.end(), {0xC0, static_cast<uint8_t>(rng())});
+                left = 0;
+            }
+        }
+    }
+    const kit::Result got = kit::decode("PCX", header(kWidth, kHeight, 8, 1, kWidth, 0) + stream);
+    ASSERT_EQ(got.status, 0);
+    const std::vector<std::vector<uint8_t>> want = plainly_decoded(stream, kWidth, kHeight);
+    ASSERT_EQ(got.rows.size(), want.size());
+    for (std::size_t y = 0; y < want.size(); ++y) ASSERT_EQ(got.rows[y].bytes, want[y]) << "row " << y;
 }
 
 }  // namespace
