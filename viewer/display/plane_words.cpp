@@ -138,8 +138,19 @@ void pack_plane_words(const PlanarPixels& pixels, std::size_t addresses, uint32_
                       PackWay way) {
     std::size_t i = 0;
 #if defined(KAVO_X86_VECTORS)
-    if (way == PackWay::kAvx2 && pack_way_available(way)) i = pack_avx2(pixels, i, addresses, planes, masks);
-    if (way >= PackWay::kSse2 && pack_way_available(PackWay::kSse2)) i = pack_sse2(pixels, i, addresses, planes, masks);
+    // A vector way packs what is left over its width again with its last
+    // full step, which ends at the last address (the words come out the
+    // same the second time).
+    const auto vector_way = [&](auto pack, std::size_t width) {
+        if (addresses < width) return;
+        i = pack(pixels, 0, addresses, planes, masks);
+        if (i < addresses) i = pack(pixels, addresses - width, addresses, planes, masks);
+    };
+    if (way == PackWay::kAvx2 && pack_way_available(way)) {
+        vector_way(pack_avx2, 4);
+    } else if (way == PackWay::kSse2 && pack_way_available(way)) {
+        vector_way(pack_sse2, 2);
+    }
 #endif
     pack_integers(pixels, i, addresses, planes, masks);
 }

@@ -24,7 +24,8 @@ bool pack_way_available(PackWay way);
 // Packs `addresses` groups of eight pixels: planes[i] gets group i's plane
 // bytes and masks[i] the pixels it writes (all but the transparent ones;
 // all eight without overlay), bit 7 for the group's first pixel. The
-// fastest way this processor offers, or `way` if it is available.
+// fastest way this processor offers, or `way` (the integer way where the
+// processor lacks it).
 void pack_plane_words(const PlanarPixels& pixels, std::size_t addresses, uint32_t* planes, uint8_t* masks);
 void pack_plane_words(const PlanarPixels& pixels, std::size_t addresses, uint32_t* planes, uint8_t* masks,
                       PackWay way);
