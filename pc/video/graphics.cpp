@@ -171,10 +171,7 @@ void replace_run(uint8_t* at, std::span<const uint32_t> planes, std::span<const 
         _mm_storeu_si128(to, _mm_or_si128(_mm_andnot_si128(m, old), _mm_and_si128(m, value)));
     }
 #endif
-    for (; i < masks.size(); ++i) {
-        const uint32_t m = masks[i] * 0x01010101u;
-        store_plane_word(at + 4 * i, (plane_word(at + 4 * i) & ~m) | (planes[i] & m));
-    }
+    for (; i < masks.size(); ++i) merge(at + 4 * i, planes[i], masks[i], 0xFFFFFFFFu, 0);
 }
 
 }  // namespace
